@@ -118,7 +118,7 @@ void SibilixAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    StateSanitiser::removeNonFiniteValues (tree);
+    StateSanitiser::prepare (tree, parameters);
     parameters.replaceState (tree);
 }
 

@@ -65,5 +65,8 @@ private:
 
     bool hostIsReaper = false;
 
+    // Lets the tests stand in for a host the framework's host query cannot fake.
+    friend struct SibilixAudioProcessorTestAccess;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SibilixAudioProcessor)
 };

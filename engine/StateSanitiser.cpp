@@ -14,26 +14,41 @@ bool StateSanitiser::isFiniteNumber (const juce::var& value)
     if (! value.isString())
         return false;
 
-    const auto text = value.toString().trim();
+    const auto text = value.toString().trim().toStdString();
 
-    if (text.isEmpty())
+    if (text.empty())
         return false;
 
-    const auto utf8 = text.toStdString();
     char* end = nullptr;
-    const auto number = std::strtod (utf8.c_str(), &end);
-    return end == utf8.c_str() + utf8.size() && std::isfinite (number);
+    const auto number = std::strtod (text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite (number);
 }
 
-void StateSanitiser::removeNonFiniteValues (juce::ValueTree& tree)
+void StateSanitiser::prepare (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier valueId { "value" };
+    static const juce::Identifier paramType { "PARAM" }, idKey { "id" }, valueKey { "value" };
 
-    for (auto i = tree.getNumChildren(); --i >= 0;)
+    for (auto* parameter : parameters.processor.getParameters())
     {
-        const auto child = tree.getChild (i);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-        if (child.hasProperty (valueId) && ! isFiniteNumber (child.getProperty (valueId)))
-            tree.removeChild (i, nullptr);
+        if (ranged == nullptr)
+            continue;
+
+        const auto id = ranged->getParameterID();
+        const auto current = parameters.getRawParameterValue (id)->load();
+        auto child = tree.getChildWithProperty (idKey, id);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idKey, id, nullptr);
+            child.setProperty (valueKey, current, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (child.hasProperty (valueKey) && ! isFiniteNumber (child.getProperty (valueKey)))
+        {
+            child.setProperty (valueKey, current, nullptr);
+        }
     }
 }

@@ -2,11 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Guards a restored parameter tree: a "value" that is not a finite number would pass
-// straight into a raw parameter value, so such children are dropped and their
-// parameters keep what they had.
+// Readies a restored parameter tree before it replaces the parameter state: a parameter the
+// tree does not name keeps its current value (the framework would otherwise reset it to its
+// default), and a "value" that is not a finite number never reaches a raw parameter value.
 struct StateSanitiser
 {
     static bool isFiniteNumber (const juce::var& value);
-    static void removeNonFiniteValues (juce::ValueTree& tree);
+    static void prepare (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 };

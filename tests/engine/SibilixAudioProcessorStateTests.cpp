@@ -1,0 +1,295 @@
+#include "support/ProcessorFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    float start, end, step, defaultValue;
+    const char* label;
+    const char* defaultText;
+};
+
+const std::vector<ParameterRow> parameterTable {
+    { "virtualMicAzimuth", "Virtual Mic Azimuth", -180.0f, 180.0f, 0.1f, 0.0f, "deg", "0.0" },
+    { "virtualMicElevation", "Virtual Mic Elevation", -90.0f, 90.0f, 0.1f, 0.0f, "deg", "0.0" },
+    { "virtualMicFocus", "Virtual Mic Focus", 0.0f, 100.0f, 1.0f, 0.0f, "%", "0" },
+    { "bandCentre", "Band Centre Frequency", 1000.0f, 14000.0f, 1.0f, 5000.0f, "Hz", "5000" },
+    { "bandWidth", "Band Width", 0.1f, 3.0f, 0.1f, 1.0f, "Octaves", "1.0" },
+    { "threshold", "Threshold", -90.0f, 0.0f, 0.1f, -25.0f, "dB", "-25.0" },
+    { "ratio", "Ratio", 1.0f, 20.0f, 0.1f, 4.0f, " : 1", "4.0" },
+    { "attackTime", "Attack Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms", "40.0" },
+    { "releaseTime", "Release Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms", "40.0" },
+    { "monitorBand", "Monitor", 0.0f, 1.0f, 1.0f, 0.0f, "", "Off" },
+};
+
+juce::MemoryBlock withLength (juce::MemoryBlock block, juce::uint32 length)
+{
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<juce::uint8> ((length >> (8 * i)) & 0xff);
+    return block;
+}
+} // namespace
+
+class SibilixAudioProcessorState : public ProcessorFixture
+{
+protected:
+    void changeEveryParameter()
+    {
+        setPlainValue ("virtualMicAzimuth", 45.0f);
+        setPlainValue ("virtualMicElevation", -30.0f);
+        setPlainValue ("virtualMicFocus", 75.0f);
+        setPlainValue ("bandCentre", 8000.0f);
+        setPlainValue ("bandWidth", 2.0f);
+        setPlainValue ("threshold", -40.0f);
+        setPlainValue ("ratio", 10.0f);
+        setPlainValue ("attackTime", 5.0f);
+        setPlainValue ("releaseTime", 200.0f);
+        setPlainValue ("monitorBand", 1.0f);
+    }
+
+    std::vector<float> allValues()
+    {
+        std::vector<float> values;
+        for (const auto& row : parameterTable)
+            values.push_back (plainValue (row.id));
+        return values;
+    }
+
+    void expectEveryValueFiniteAndInRange()
+    {
+        for (const auto& row : parameterTable)
+        {
+            const auto v = plainValue (row.id);
+            EXPECT_TRUE (std::isfinite (v)) << row.id;
+            EXPECT_GE (v, row.start) << row.id;
+            EXPECT_LE (v, row.end) << row.id;
+        }
+    }
+};
+
+TEST_F (SibilixAudioProcessorState, ExposesTheTenParametersInTableOrder)
+{
+    const auto& params = processor->getParameters();
+    ASSERT_EQ (params.size(), (int) parameterTable.size());
+
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        const auto& row = parameterTable[i];
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), row.id);
+        EXPECT_EQ (p->getVersionHint(), 0);
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_EQ (p->getLabel(), row.label);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().start, row.start);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.end);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().skew, 1.0f);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), row.defaultValue) << row.id;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), row.defaultText) << row.id;
+        EXPECT_FLOAT_EQ (plainValue (row.id), row.defaultValue);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+        if (std::string (row.id) != "monitorBand")
+        {
+            EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr) << row.id;
+            EXPECT_FLOAT_EQ (p->getNormalisableRange().interval, row.step) << row.id;
+        }
+        else
+        {
+            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+        }
+    }
+}
+
+TEST_F (SibilixAudioProcessorState, MonitorReadsZeroWhenOffAndOneWhenOn)
+{
+    EXPECT_EQ (plainValue ("monitorBand"), 0.0f);
+    setPlainValue ("monitorBand", 1.0f);
+    EXPECT_EQ (plainValue ("monitorBand"), 1.0f);
+}
+
+TEST_F (SibilixAudioProcessorState, SavesMagicLengthSingleLineXmlAndATrailingZero)
+{
+    const auto block = saveState();
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "SibilixParams");
+    EXPECT_EQ (xml->getNumChildElements(), 10);
+
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        const auto id = child->getStringAttribute ("id");
+        const auto row = std::find_if (parameterTable.begin(), parameterTable.end(),
+                                       [&] (const ParameterRow& r) { return id == r.id; });
+        ASSERT_NE (row, parameterTable.end()) << id;
+        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), row->defaultValue) << id;
+    }
+}
+
+TEST_F (SibilixAudioProcessorState, RestoringASavedStateBringsBackEveryValue)
+{
+    const auto defaults = saveState();
+    changeEveryParameter();
+    const auto changed = allValues();
+    const auto changedState = saveState();
+
+    restore (defaults);
+    for (const auto& row : parameterTable)
+        EXPECT_FLOAT_EQ (plainValue (row.id), row.defaultValue) << row.id;
+
+    restore (changedState);
+    EXPECT_EQ (allValues(), changed);
+}
+
+TEST_F (SibilixAudioProcessorState, AcceptsTheRootTagInAnyLetterCase)
+{
+    restoreXml (R"(<sibilixparams><PARAM id="ratio" value="8"/></sibilixparams>)");
+    EXPECT_FLOAT_EQ (plainValue ("ratio"), 8.0f);
+    restoreXml (R"(<SIBILIXPARAMS><PARAM id="ratio" value="2"/></SIBILIXPARAMS>)");
+    EXPECT_FLOAT_EQ (plainValue ("ratio"), 2.0f);
+}
+
+TEST_F (SibilixAudioProcessorState, IgnoresDataThatIsNotOneOfItsStates)
+{
+    changeEveryParameter();
+    const auto before = allValues();
+    const auto valid = saveState();
+
+    juce::MemoryBlock otherMagic (valid);
+    static_cast<char*> (otherMagic.getData())[0] = 'X';
+
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<OtherParams><PARAM id="ratio" value="2"/></OtherParams>)"), otherRoot);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "another magic", otherMagic },
+        { "length zero", withLength (valid, 0) },
+        { "negative length", withLength (valid, 0x80000000u) },
+        { "another root tag", otherRoot },
+        { "text that is not xml", [] { juce::MemoryBlock b; b.append ("VC2!\x05\0\0\0hello\0", 14); return b; }() },
+    };
+
+    for (const auto& [name, data] : cases)
+    {
+        restore (data);
+        EXPECT_EQ (allValues(), before) << name;
+    }
+}
+
+TEST_F (SibilixAudioProcessorState, ALengthBeyondTheDataIsCutToTheData)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<SibilixParams><PARAM id="threshold" value="-60"/></SibilixParams>)"), block);
+    block.setSize (block.getSize() - 1); // no trailing zero either
+    restore (withLength (block, 1u << 30));
+    EXPECT_FLOAT_EQ (plainValue ("threshold"), -60.0f);
+}
+
+TEST_F (SibilixAudioProcessorState, APartialStateChangesOnlyTheParametersItNames)
+{
+    changeEveryParameter();
+    auto expected = allValues();
+    restoreXml (R"(<SibilixParams><PARAM id="bandCentre" value="6500"/><PARAM id="unknown" value="3"/></SibilixParams>)");
+    expected[3] = 6500.0f;
+    EXPECT_EQ (allValues(), expected);
+}
+
+TEST_F (SibilixAudioProcessorState, ValuesThatAreNotFiniteNumbersNeverReachAParameter)
+{
+    changeEveryParameter();
+    const auto before = allValues();
+
+    for (const auto* value : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "", "  ", "12-3", "0x" })
+    {
+        restoreXml (juce::String (R"(<SibilixParams><PARAM id="ratio" value=")") + value + R"("/></SibilixParams>)");
+        EXPECT_EQ (allValues(), before) << "value \"" << value << "\"";
+    }
+}
+
+TEST_F (SibilixAudioProcessorState, KeepsTheFrameworkAnswersForMissingAndOutOfRangeValues)
+{
+    changeEveryParameter();
+    restoreXml (R"(<SibilixParams><PARAM id="ratio"/><PARAM id="threshold" value="-1e9"/><PARAM id="bandCentre" value="99999"/><PARAM id="attackTime" value=" 12.5 "/></SibilixParams>)");
+    EXPECT_FLOAT_EQ (plainValue ("ratio"), 4.0f);
+    EXPECT_FLOAT_EQ (plainValue ("threshold"), -90.0f);
+    EXPECT_FLOAT_EQ (plainValue ("bandCentre"), 14000.0f);
+    EXPECT_FLOAT_EQ (plainValue ("attackTime"), 12.5f);
+}
+
+TEST_F (SibilixAudioProcessorState, SurvivesThousandsOfRandomAndMutatedStates)
+{
+    changeEveryParameter();
+    const auto valid = saveState();
+    std::mt19937 random (20261226u); // fixed start value: the same states every run
+    std::uniform_int_distribution<int> byte (0, 255);
+
+    const char* garbageValues[] = { "nan", "inf", "-inf", "1e40", "-1e40", "zz", "", "5", "-200", "1,5" };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock data;
+        switch (round % 5)
+        {
+            case 0: // random bytes, sometimes with the right magic
+            {
+                const auto size = (size_t) (random() % 64);
+                data.setSize (size);
+                for (size_t i = 0; i < size; ++i)
+                    static_cast<juce::uint8*> (data.getData())[i] = (juce::uint8) byte (random);
+                if (size >= 4 && random() % 2 == 0)
+                    std::memcpy (data.getData(), "VC2!", 4);
+                break;
+            }
+            case 1: // truncated
+                data = juce::MemoryBlock (valid.getData(), random() % valid.getSize());
+                break;
+            case 2: // mutated bytes
+            {
+                data = valid;
+                for (int k = 0; k < 1 + (int) (random() % 8); ++k)
+                    static_cast<juce::uint8*> (data.getData())[random() % data.getSize()] = (juce::uint8) byte (random);
+                break;
+            }
+            case 3: // huge length field
+                data = withLength (valid, (juce::uint32) random() | 0x10000u);
+                break;
+            default: // well-formed XML with hostile values
+            {
+                juce::String xml ("<SibilixParams>");
+                for (const auto& row : parameterTable)
+                    if (random() % 2)
+                        xml << "<PARAM id=\"" << row.id << "\" value=\"" << garbageValues[random() % std::size (garbageValues)] << "\"/>";
+                xml << "</SibilixParams>";
+                juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), data);
+                break;
+            }
+        }
+
+        restore (data);
+        expectEveryValueFiniteAndInRange();
+        if (HasFailure())
+            FAIL() << "round " << round;
+    }
+}

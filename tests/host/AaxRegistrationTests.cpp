@@ -1,0 +1,58 @@
+#include "host/AaxRegistration.h"
+
+#include <gtest/gtest.h>
+
+TEST (AaxRegistration, RegistersExactlyTheThreeAmbisonicComponentsWithEqualInputAndOutput)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = AaxRegistration::createProcessor();
+    EXPECT_EQ (AaxRegistration::stemFormats().size(), 18u);
+
+    const auto components = AaxRegistration::components (*processor);
+    ASSERT_EQ (components.size(), 3u);
+
+    for (int order = 1; order <= 3; ++order)
+    {
+        const auto& c = components[(size_t) order - 1];
+        EXPECT_EQ (c.input.set, juce::AudioChannelSet::ambisonic (order));
+        EXPECT_EQ (c.output.set, c.input.set);
+        EXPECT_EQ (c.input.set.size(), (order + 1) * (order + 1));
+    }
+
+    EXPECT_NE (components[0].pluginId, components[1].pluginId);
+    EXPECT_NE (components[1].pluginId, components[2].pluginId);
+}
+
+TEST (AaxRegistration, CarriesThePlugInIdentity)
+{
+    const auto id = AaxRegistration::identity();
+    EXPECT_EQ (id.name, "Sibilix");
+    EXPECT_EQ (id.description, "Sibilix");
+    EXPECT_EQ (id.manufacturer, "Zentrik Plugins");
+    EXPECT_EQ (id.effectId, "com.ZentrikPlugins.Sibilix");
+    EXPECT_EQ (id.manufacturerCode, "Zenp");
+    EXPECT_EQ (id.productCode, "Qd9k");
+    EXPECT_EQ (id.version, "1.2.2");
+    EXPECT_EQ (id.versionCode, 0x10202);
+    EXPECT_EQ (id.categoryFlags, 0x202);
+}
+
+TEST (AaxRegistration, DescribeCommandPrintsTheRegistrationAsJson)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { SIBILIX_BINARY_DIR "/bin/sibilix", "describe" }));
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (30000);
+    EXPECT_EQ (child.getExitCode(), 0u);
+
+    const auto json = juce::JSON::parse (output);
+    ASSERT_TRUE (json.isObject()) << output;
+    EXPECT_EQ (json["effectId"].toString(), "com.ZentrikPlugins.Sibilix");
+    ASSERT_EQ (json["components"].size(), 3);
+    EXPECT_EQ (json["components"][2]["channels"].toString(), "16");
+    ASSERT_EQ (json["parameters"].size(), 10);
+    EXPECT_EQ (json["parameters"][3]["id"].toString(), "bandCentre");
+    EXPECT_EQ (json["parameters"][3]["defaultText"].toString(), "5000");
+    EXPECT_EQ (json["parameters"][6]["label"].toString(), " : 1");
+    EXPECT_EQ (json["parameters"][4]["step"].toString(), "0.1");
+}
