@@ -1,0 +1,158 @@
+#include "ambisonics/VirtualMicrophone.h"
+
+#include "ambisonics/SphericalHarmonics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+std::size_t channelCount (int order)
+{
+    const auto degrees = static_cast<std::size_t> (order + 1);
+    return degrees * degrees;
+}
+
+// An order outside the object's range would index past the vectors sized at construction.
+float limitedOrder (float order, int maxOrder)
+{
+    if (! (order > 0.0f)) // also catches NaN
+        return 0.0f;
+
+    return std::min (order, static_cast<float> (maxOrder));
+}
+} // namespace
+
+VirtualMicrophone::VirtualMicrophone (int maximumOrder)
+    : VirtualMicrophoneBase (maximumOrder),
+      weights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
+      channelGains (channelCount (maxOrder), 0.0f),
+      previousWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
+      frontCoefficients (channelCount (maxOrder), 0.0f),
+      newCoefficients (channelCount (maxOrder), 0.0f),
+      energyWeights (channelCount (maxOrder), 0.0f),
+      energyCoefficients (channelCount (maxOrder), 0.0f),
+      upperWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
+      lowerWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
+      cachedOrder (-1.0f)
+{
+    sphericalHarmonicsN3D (0.0f, 0.0f, maxOrder, frontCoefficients);
+}
+
+VirtualMicrophone::~VirtualMicrophone() = default;
+
+void VirtualMicrophone::setFractionalOrder (float order)
+{
+    previousWeights = weights;
+
+    order = limitedOrder (order, maxOrder);
+
+    if (order == cachedOrder)
+        return;
+
+    const int lower = static_cast<int> (std::floor (order));
+
+    // At maxOrder itself the blend is the top of the last interval, not the bottom of the next.
+    const int baseOrder = lower == maxOrder ? maxOrder - 1 : lower;
+    const float fraction = lower == maxOrder ? 1.0f : order - static_cast<float> (lower);
+    const auto length = static_cast<std::size_t> (baseOrder + 2);
+
+    inPhaseWeights (baseOrder + 1, upperWeights);
+    inPhaseWeights (baseOrder, lowerWeights);
+    lowerWeights.resize (length, 0.0f);
+
+    weights.resize (length);
+
+    for (std::size_t n = 0; n < length; ++n)
+        weights[n] = fraction * upperWeights[n] + (1.0f - fraction) * lowerWeights[n];
+
+    previousWeights.resize (length, 0.0f);
+    cachedOrder = order;
+}
+
+float VirtualMicrophone::beamEnergy (const std::vector<float>& degreeWeights)
+{
+    const auto count = std::min (degreeWeights.size() * degreeWeights.size(), frontCoefficients.size());
+    energyWeights.resize (count);
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        energyWeights[i] = degreeWeights[static_cast<std::size_t> (acnDegree (static_cast<int> (i)))];
+        energyCoefficients[i] = frontCoefficients[i];
+    }
+
+    float energy = 0.0f;
+
+    for (std::size_t i = 0; i < count; ++i)
+        energy += energyCoefficients[i] * energyCoefficients[i] * energyWeights[i];
+
+    return energy;
+}
+
+void VirtualMicrophone::updateCoefficients (float order, float azimuthDeg, float elevationDeg)
+{
+    order = limitedOrder (order, maxOrder);
+    const int mixedOrder = static_cast<int> (std::ceil (order));
+
+    computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, channelGains);
+    toN3D (channelGains.data(), mixedOrder);
+    toN3D (channelGains.data(), mixedOrder);
+
+    setFractionalOrder (order);
+
+    const float energy = beamEnergy (weights);
+
+    for (auto& gain : channelGains)
+        gain /= energy;
+}
+
+void VirtualMicrophone::process (juce::AudioBuffer<float>& input, float azimuthDeg, float elevationDeg, float order,
+                                 juce::AudioBuffer<float>& output)
+{
+    order = limitedOrder (order, maxOrder);
+    const int mixedOrder = static_cast<int> (std::ceil (order));
+    const auto count = channelCount (mixedOrder);
+
+    setFractionalOrder (order);
+
+    computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, newCoefficients);
+    toN3D (newCoefficients.data(), mixedOrder);
+
+    // Channels of a degree the previous block did not mix glide in from 0.
+    channelGains.resize (count, 0.0f);
+
+    const float energy = beamEnergy (weights);
+
+    for (auto& coefficient : newCoefficients)
+        coefficient /= energy;
+
+    toN3D (newCoefficients.data(), mixedOrder);
+
+    // Mix only what both buffers hold, so a short buffer is never read or written past its end.
+    const int numSamples = std::min (input.getNumSamples(), output.getNumSamples());
+    const auto mixedChannels = std::min (count, static_cast<std::size_t> (input.getNumChannels()));
+
+    if (numSamples > 0 && output.getNumChannels() > 0)
+    {
+        float* const out = output.getWritePointer (0);
+
+        for (std::size_t i = 0; i < mixedChannels; ++i)
+        {
+            const auto degree = static_cast<std::size_t> (acnDegree (static_cast<int> (i)));
+            const float targetGain = weights[degree] * newCoefficients[i];
+            const float startGain = previousWeights[degree] * channelGains[i];
+            const float step = (targetGain - startGain) / static_cast<float> (numSamples);
+            const float* const in = input.getReadPointer (static_cast<int> (i));
+
+            float gain = startGain;
+
+            for (int s = 0; s < numSamples; ++s)
+            {
+                out[s] += gain * in[s];
+                gain += step;
+            }
+        }
+    }
+
+    channelGains = newCoefficients;
+}
