@@ -1,0 +1,184 @@
+#include "Vst3Host.h"
+
+#include "XWindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace sibilix::vst3
+{
+namespace
+{
+// The framework lives from the first test to the last: the message manager belongs to the
+// thread that runs the tests, and everything the host loaded goes before the framework does.
+class FrameworkEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        x11::installErrorHandlers();
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        vst3 = std::make_unique<juce::VST3PluginFormat>();
+    }
+
+    void TearDown() override
+    {
+        runMessageLoop (50);
+        scannedDescription.reset();
+        vst3.reset();
+        initialiser.reset();
+    }
+
+    std::unique_ptr<juce::VST3PluginFormat> vst3;
+    std::unique_ptr<juce::PluginDescription> scannedDescription;
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+
+FrameworkEnvironment* const environment = static_cast<FrameworkEnvironment*> (
+    ::testing::AddGlobalTestEnvironment (new FrameworkEnvironment));
+
+juce::VST3PluginFormat& format() { return *environment->vst3; }
+
+int decimalsOf (float step)
+{
+    const auto whole = std::floor (step);
+    return std::abs (step - whole) < 1.0e-6f ? 0 : juce::String (step - whole).length() - 2;
+}
+} // namespace
+
+juce::File bundle() { return juce::File (SIBILIX_VST3_BUNDLE); }
+
+const juce::PluginDescription& description()
+{
+    if (environment->scannedDescription == nullptr)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format().findAllTypesForFile (found, bundle().getFullPathName());
+
+        if (found.isEmpty())
+            throw std::runtime_error ("no plug-in found in " + bundle().getFullPathName().toStdString());
+
+        environment->scannedDescription = std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    return *environment->scannedDescription;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = format().createInstanceFromDescription (description(), sampleRate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool hasDisplay() { return x11::displayAvailable(); }
+
+float ParameterRow::valueFor (float normalised) const
+{
+    if (isSwitch)
+        return normalised >= 0.5f ? 1.0f : 0.0f;
+
+    const auto raw = start + normalised * (end - start);
+    return juce::jlimit (start, end, start + step * std::round ((raw - start) / step));
+}
+
+float ParameterRow::normalisedFor (float value) const
+{
+    return isSwitch ? value : (value - start) / (end - start);
+}
+
+juce::String ParameterRow::textFor (float value) const
+{
+    if (isSwitch)
+        return value >= 0.5f ? "On" : "Off";
+
+    return juce::String (value, decimalsOf (step));
+}
+
+const std::vector<ParameterRow>& parameterTable()
+{
+    static const std::vector<ParameterRow> rows {
+        { "Virtual Mic Azimuth", "deg", -180.0f, 180.0f, 0.1f, 0.0f, "0.0", false },
+        { "Virtual Mic Elevation", "deg", -90.0f, 90.0f, 0.1f, 0.0f, "0.0", false },
+        { "Virtual Mic Focus", "%", 0.0f, 100.0f, 1.0f, 0.0f, "0", false },
+        { "Band Centre Frequency", "Hz", 1000.0f, 14000.0f, 1.0f, 5000.0f, "5000", false },
+        { "Band Width", "Octaves", 0.1f, 3.0f, 0.1f, 1.0f, "1.0", false },
+        { "Threshold", "dB", -90.0f, 0.0f, 0.1f, -25.0f, "-25.0", false },
+        { "Ratio", " : 1", 1.0f, 20.0f, 0.1f, 4.0f, "4.0", false },
+        { "Attack Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f, "40.0", false },
+        { "Release Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f, "40.0", false },
+        { "Monitor", "", 0.0f, 1.0f, 1.0f, 0.0f, "Off", true },
+    };
+    return rows;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const ParameterRow& row)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (128) == row.name)
+            return parameter;
+
+    return nullptr;
+}
+
+//==============================================================================
+namespace
+{
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    HostWindow() : DocumentWindow ("Sibilix", juce::Colours::black, 0, false) {}
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+EditorWindow::EditorWindow (juce::AudioPluginInstance& instance)
+    : hostedEditor (instance.createEditorIfNeeded())
+{
+    if (hostedEditor == nullptr)
+        return;
+
+    window = std::make_unique<HostWindow>();
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (hostedEditor.get(), true);
+    window->setTopLeftPosition (40, 40);
+    window->setVisible (true);
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+
+    window.reset();
+    hostedEditor.reset();
+}
+
+unsigned long EditorWindow::nativeWindow() const
+{
+    if (window == nullptr)
+        return 0;
+
+    if (auto* peer = window->getPeer())
+        return (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    return 0;
+}
+} // namespace sibilix::vst3

@@ -1,0 +1,193 @@
+// The built VST3 bundle in the framework's own VST3 host: what a host sees when it loads
+// Sibilix (description, buses, layouts, parameters) and how it keeps the plug-in's state.
+#include "Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+using namespace sibilix::vst3;
+using juce::AudioChannelSet;
+
+namespace
+{
+// The host's parameters that are the plug-in's own, in host order (the VST3 binding adds a
+// bypass switch of its own, which a host knows by its flag).
+std::vector<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+
+    for (auto* parameter : instance.getParameters())
+        if (parameter != instance.getBypassParameter())
+            result.push_back (parameter);
+
+    return result;
+}
+} // namespace
+
+TEST (Vst3Host, FindsOneEffectNamedSibilixFromZentrikPluginsInTheBundle)
+{
+    ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+
+    const auto& found = description();
+    EXPECT_EQ (found.pluginFormatName, "VST3");
+    EXPECT_EQ (found.name, "Sibilix");
+    EXPECT_EQ (found.manufacturerName, "Zentrik Plugins");
+    EXPECT_EQ (found.version, "1.2.2");
+    EXPECT_FALSE (found.isInstrument);
+    EXPECT_EQ (found.numInputChannels, 16);
+    EXPECT_EQ (found.numOutputChannels, 16);
+}
+
+TEST (Vst3Host, LoadsWithSixteenInputAndSixteenOutputChannelsOfThirdOrderAmbisonics)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Sibilix");
+    EXPECT_EQ (instance->getBusCount (true), 1);
+    EXPECT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 16);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 16);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "3rd Order Input");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "3rd Order Output");
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), AudioChannelSet::ambisonic (3));
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), AudioChannelSet::ambisonic (3));
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+}
+
+struct LayoutCase
+{
+    const char* title;
+    AudioChannelSet input, output;
+    bool accepted;
+};
+
+class Vst3HostLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (Vst3HostLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& c = GetParam();
+    EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted);
+    EXPECT_EQ (instance->setBusesLayout (layoutOf (c.input, c.output)), c.accepted);
+
+    // A refused layout leaves the buses as they were.
+    const auto expectedInput = c.accepted ? c.input : AudioChannelSet::ambisonic (3);
+    const auto expectedOutput = c.accepted ? c.output : AudioChannelSet::ambisonic (3);
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), expectedInput);
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), expectedOutput);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), expectedInput.size());
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), expectedOutput.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pairs, Vst3HostLayouts,
+    ::testing::Values (
+        LayoutCase { "FirstOrder", AudioChannelSet::ambisonic (1), AudioChannelSet::ambisonic (1), true },
+        LayoutCase { "SecondOrder", AudioChannelSet::ambisonic (2), AudioChannelSet::ambisonic (2), true },
+        LayoutCase { "ThirdOrder", AudioChannelSet::ambisonic (3), AudioChannelSet::ambisonic (3), true },
+        LayoutCase { "Stereo", AudioChannelSet::stereo(), AudioChannelSet::stereo(), false },
+        LayoutCase { "Mono", AudioChannelSet::mono(), AudioChannelSet::mono(), false },
+        LayoutCase { "FourthOrder", AudioChannelSet::ambisonic (4), AudioChannelSet::ambisonic (4), false },
+        LayoutCase { "FirstInThirdOut", AudioChannelSet::ambisonic (1), AudioChannelSet::ambisonic (3), false },
+        LayoutCase { "ThirdInFirstOut", AudioChannelSet::ambisonic (3), AudioChannelSet::ambisonic (1), false },
+        LayoutCase { "SecondInThirdOut", AudioChannelSet::ambisonic (2), AudioChannelSet::ambisonic (3), false },
+        LayoutCase { "ThirdInSecondOut", AudioChannelSet::ambisonic (3), AudioChannelSet::ambisonic (2), false },
+        LayoutCase { "StereoInThirdOut", AudioChannelSet::stereo(), AudioChannelSet::ambisonic (3), false },
+        LayoutCase { "ThirdInStereoOut", AudioChannelSet::ambisonic (3), AudioChannelSet::stereo(), false }),
+    [] (const auto& testCase) { return std::string (testCase.param.title); });
+
+TEST (Vst3Host, ShowsTheTenParametersInTableOrderBesideTheBindingsBypass)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto parameters = pluginParameters (*instance);
+    ASSERT_EQ (parameters.size(), parameterTable().size());
+
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (128), parameterTable()[i].name) << "parameter " << i;
+
+    EXPECT_EQ (instance->getParameters().size(), 11) << "ten of the plug-in's and the binding's bypass";
+}
+
+class Vst3HostParameters : public ::testing::TestWithParam<std::size_t>
+{
+};
+
+TEST_P (Vst3HostParameters, ShowsTheLabelDefaultRangeAndValueTextsOfTheTable)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& row = parameterTable()[GetParam()];
+    auto* parameter = findParameter (*instance, row);
+    ASSERT_NE (parameter, nullptr) << row.name;
+
+    EXPECT_EQ (parameter->getLabel(), row.label);
+    EXPECT_TRUE (parameter->isAutomatable());
+    EXPECT_NEAR (parameter->getDefaultValue(), row.normalisedFor (row.defaultValue), 1.0e-6f);
+    EXPECT_NEAR (parameter->getValue(), row.normalisedFor (row.defaultValue), 1.0e-6f);
+    EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 128), row.defaultText);
+    EXPECT_EQ (parameter->getText (0.0f, 128), row.textFor (row.start));
+    EXPECT_EQ (parameter->getText (1.0f, 128), row.textFor (row.end));
+
+    // One step above the start shows the step itself.
+    const auto oneStepUp = row.start + row.step;
+    EXPECT_EQ (parameter->getText (row.normalisedFor (oneStepUp), 128), row.textFor (oneStepUp));
+
+    if (row.isSwitch)
+    {
+        EXPECT_EQ (parameter->getNumSteps(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Vst3HostParameters, ::testing::Range<std::size_t> (0, 10),
+                          [] (const auto& testCase)
+                          {
+                              return juce::String (parameterTable()[testCase.param].name).removeCharacters (" ").toStdString();
+                          });
+
+TEST (Vst3Host, RestoresTheSavedStateIntoAFreshInstanceWithTheSameValues)
+{
+    auto original = createInstance();
+    ASSERT_NE (original, nullptr);
+
+    // A value away from the default for every parameter, on its step.
+    const float positions[] = { 0.25f, 0.8f, 0.37f, 0.61f, 0.9f, 0.15f, 0.52f, 0.33f, 0.71f, 1.0f };
+    std::vector<juce::String> expectedTexts;
+
+    for (std::size_t i = 0; i < parameterTable().size(); ++i)
+    {
+        const auto& row = parameterTable()[i];
+        auto* parameter = findParameter (*original, row);
+        ASSERT_NE (parameter, nullptr);
+        const auto normalised = row.normalisedFor (row.valueFor (positions[i]));
+        parameter->setValueNotifyingHost (normalised);
+        expectedTexts.push_back (row.textFor (row.valueFor (positions[i])));
+    }
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    runMessageLoop (20);
+
+    for (std::size_t i = 0; i < parameterTable().size(); ++i)
+    {
+        const auto& row = parameterTable()[i];
+        auto* before = findParameter (*original, row);
+        auto* after = findParameter (*restored, row);
+        ASSERT_NE (after, nullptr);
+        EXPECT_NEAR (after->getValue(), before->getValue(), 1.0e-5f) << row.name;
+        EXPECT_EQ (after->getText (after->getValue(), 128), expectedTexts[i]) << row.name;
+    }
+}
