@@ -1,0 +1,111 @@
+#include "engine/BandCompressor.h"
+
+#include "engine/Decibels.h"
+
+#include <algorithm>
+
+void BandCompressor::prepare (double newSampleRate, int blockSize)
+{
+    const auto size = std::max (0, blockSize);
+    sampleRate = newSampleRate;
+    gains.resize (static_cast<size_t> (size));
+
+    const auto fs = static_cast<float> (sampleRate);
+    rmsCoefficient = timeConstantCoefficient (fs, 200.0f);
+    attackCoefficient = timeConstantCoefficient (fs, attackTime);
+    releaseCoefficient = timeConstantCoefficient (fs, releaseTime);
+
+    crestDetector = { sampleRate, size, 1, 0.0f, 0.0f, timeConstantCoefficient (fs, 200.0f) };
+    crestBuffer.setSize (1, size);
+
+    reset();
+}
+
+void BandCompressor::reset() noexcept
+{
+    gainState = 0.0f;
+    rmsState = 0.0f;
+    crestDetector.peakState = 0.0f;
+    crestDetector.meanSquareState = 0.0f;
+    std::fill (gains.begin(), gains.end(), 0.0f);
+}
+
+void BandCompressor::process (const float* input, int numSamples, float* gainOut) noexcept
+{
+    std::fill (gains.begin(), gains.end(), 0.0f);
+
+    // The gain vector and the crest buffer hold the prepared block size and no more.
+    jassert (numSamples <= static_cast<int> (gains.size()));
+    const auto n = std::min (numSamples, static_cast<int> (gains.size()));
+
+    if (n <= 0)
+        return;
+
+    const auto lo = threshold - kneeWidth * 0.5f;
+    const auto hi = threshold + kneeWidth * 0.5f;
+    const auto fs = static_cast<float> (sampleRate);
+    const auto c = rmsCoefficient;
+
+    const float* crest = nullptr;
+
+    if (adaptiveRelease)
+    {
+        crestDetector.process (input, crestBuffer.getWritePointer (0), n);
+        crest = crestBuffer.getReadPointer (0);
+    }
+
+    auto y = rmsState;
+    auto g = gainState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto e = releaseCoefficient;
+
+        if (crest != nullptr)
+        {
+            // A high crest factor shortens the release; once the formula reaches zero or
+            // below, the release is immediate rather than a coefficient above 1, which
+            // would drive the gain change away from its target instead of towards it.
+            const auto time = 2.0f * releaseTime / std::sqrt (crest[i]) - attackTime;
+            e = time > 0.0f ? std::exp (-1000.0f / (time * fs)) : 0.0f;
+        }
+
+        const auto x = input[i];
+        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
+
+        // A non-finite sample would otherwise stay in the level memory for good and leave
+        // no gain change that is a number; it counts as silence and the memory restarts.
+        if (! std::isfinite (y))
+            y = 0.0f;
+
+        const auto level = Decibels::gainToDecibels (y);
+
+        float curve;
+
+        if (level < lo)
+            curve = level;
+        else if (level <= hi)
+            curve = kneeWidth > 0.0f ? level + (1.0f / ratio - 1.0f) * (level - lo) * (level - lo) / (2.0f * kneeWidth)
+                                     : level;
+        else
+            curve = threshold + (level - threshold) / ratio;
+
+        const auto d = curve - level;
+
+        if (g >= d)
+            g = (1.0f - attackCoefficient) * d + attackCoefficient * g;
+        else
+            g = (1.0f - e) * d + e * g;
+
+        const auto total = g + makeupGain;
+        const auto out = total > Decibels::floor ? std::pow (10.0f, total * 0.05f) : 0.0f;
+
+        gains[static_cast<size_t> (i)] = out;
+
+        if (gainOut != nullptr)
+            gainOut[i] = out;
+    }
+
+    rmsState = y;
+    gainState = g;
+}

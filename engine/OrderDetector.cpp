@@ -1,0 +1,67 @@
+#include "engine/OrderDetector.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+    float channelRms (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+    {
+        if (channel >= buffer.getNumChannels())
+            return 0.0f;
+
+        return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+    }
+}
+
+int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr float epsilon = 1.1920929e-7f;
+
+    // An empty buffer has no order 0 either; the floor keeps the result a valid order.
+    const auto bufferOrder = juce::jmax (0, static_cast<int> (std::floor (std::sqrt (static_cast<double> (buffer.getNumChannels())) - 1.0)));
+
+    if (bufferOrder < order)
+        order = bufferOrder;
+
+    const auto previous = counter;
+    counter = previous + 1;
+
+    if (previous != 0)
+    {
+        if (counter >= interval)
+            counter = 0;
+
+        return order;
+    }
+
+    std::array<float, maxMeasuredOrder + 1> levels {};
+    levels[0] = channelRms (buffer, 0);
+    levels[1] = channelRms (buffer, 1) + channelRms (buffer, 2) + channelRms (buffer, 3);
+
+    if ((levels[0] + levels[1]) * 0.5f <= epsilon)
+        return order;
+
+    const auto lastOrder = juce::jmin (bufferOrder, maxMeasuredOrder);
+    int silentRun = 0;
+
+    for (int k = 2; k <= lastOrder; ++k)
+    {
+        // Only the channels with m = -k, 0 and +k of each degree are read.
+        const auto first = k * k;
+        levels[static_cast<size_t> (k)] = channelRms (buffer, first) + channelRms (buffer, first + k) + channelRms (buffer, first + 2 * k);
+
+        if (levels[static_cast<size_t> (k)] > epsilon)
+        {
+            order = k;
+            silentRun = 0;
+        }
+        else if (++silentRun == 2)
+        {
+            order = k - 2;
+            break;
+        }
+    }
+
+    return order;
+}

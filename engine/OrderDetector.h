@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Finds the highest ambisonic order that carries signal in a block, so that the engine works
+// only on the channels of that order. It measures on the first call after a restart of
+// counter and then once every max(2, interval) calls; in between it returns the stored order.
+class OrderDetector
+{
+public:
+    // Orders whose levels are measured; a buffer of a higher order is searched up to this one.
+    static constexpr int maxMeasuredOrder = 10;
+
+    // Clamps the stored order to the buffer's order, measures the buffer when it is due,
+    // and returns the stored order. The buffer is only read.
+    int detect (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    int counter = 0;
+    int interval = 10;
+    int order = 3;
+};
