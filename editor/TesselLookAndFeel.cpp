@@ -4,6 +4,22 @@
 
 #include <SibilixBinaryData.h>
 
+namespace
+{
+// The version is set in "Arial". Where the system has no face of that name (Linux), the
+// framework would draw nothing or a stray face, so its metric-compatible stand-in takes over.
+juce::String versionTypefaceName()
+{
+    static const juce::String name = [] () -> juce::String
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+        return installed.contains ("Arial") || ! installed.contains ("Liberation Sans") ? "Arial" : "Liberation Sans";
+    }();
+
+    return name;
+}
+} // namespace
+
 TesselLookAndFeel::TesselLookAndFeel()
     : labelFont (makeFont (juce::String(), 15.0f, juce::Font::bold))
 {
@@ -90,7 +106,7 @@ void TesselLookAndFeel::drawFooter (juce::Graphics& g, juce::Rectangle<int> area
     area.reduce (10, 5);
 
     g.setColour (TesselColours::midGrey);
-    g.setFont (makeFont ("Arial", 15.0f, juce::Font::plain));
+    g.setFont (makeFont (versionTypefaceName(), 15.0f, juce::Font::plain));
     g.drawText (JucePlugin_VersionString, area.toFloat(), juce::Justification::bottomRight, false);
 
     g.setColour (TesselColours::accent);
