@@ -1,0 +1,218 @@
+#include "engine/InterpolatingIIRFilter.h"
+
+#include "engine/PoleZeroMaths.h"
+
+#include <algorithm>
+
+namespace
+{
+// Values held by a coefficient object of the highest order the recurrences know (three).
+constexpr int maxCoefficients = 7;
+
+// The glide moves the five entries of a second-order pole-zero set.
+constexpr size_t glidingOrder = 2;
+constexpr int numPoleZeroEntries = 5;
+
+size_t orderOf (const juce::dsp::IIR::Coefficients<float>& object) noexcept
+{
+    const auto numValues = object.coefficients.size();
+    return numValues > 0 ? static_cast<size_t> (numValues - 1) / 2 : 0;
+}
+} // namespace
+
+InterpolatingIIRFilter::InterpolatingIIRFilter (CoefficientsPtr coefficientsToUse)
+    : coefficients (std::move (coefficientsToUse))
+{
+    reset (0.0f);
+}
+
+InterpolatingIIRFilter::~InterpolatingIIRFilter() = default;
+
+void InterpolatingIIRFilter::reset (float resetToValue)
+{
+    const auto newOrder = orderOf (*coefficients);
+
+    if (newOrder != order || state == nullptr)
+    {
+        const auto capacity = std::max ({ newOrder, order, size_t { 3 } }) + 1;
+        stateStorage.calloc (capacity);
+        state = stateStorage.get();
+        order = newOrder;
+    }
+
+    const auto numValues = numValuesForOrder();
+
+    // Room for the largest set the recurrences read, so that neither a glide step nor the
+    // end of a glide has to grow an array on the audio thread.
+    const auto capacity = std::max (numValues, maxCoefficients);
+    targetCoefficients.ensureStorageAllocated (capacity);
+    currentCoefficients.ensureStorageAllocated (capacity);
+
+    targetCoefficients.clearQuick();
+    currentCoefficients.clearQuick();
+
+    for (int i = 0; i < numValues; ++i)
+    {
+        targetCoefficients.add (coefficients->coefficients[i]);
+        currentCoefficients.add (coefficients->coefficients[i]);
+    }
+
+    polesZerosIncrements.clearQuick();
+    polesZerosIncrements.insertMultiple (0, {}, numValues);
+
+    targetPolesZeros = polesZerosFromCoefficients (targetCoefficients);
+    currentPolesZeros = targetPolesZeros;
+
+    for (size_t i = 0; i < order; ++i)
+        state[i] = resetToValue;
+}
+
+void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (orderOf (*coefficients) != order)
+        reset (0.0f);
+
+    updateTarget();
+
+    if (order < 1 || order > 3)
+        return;
+
+    auto& block = context.getOutputBlock();
+
+    // A block without channels has nothing to filter; it still compares and snaps like an
+    // empty block.
+    const auto hasChannel = block.getNumChannels() > 0;
+    auto* samples = hasChannel ? block.getChannelPointer (0) : nullptr;
+    const auto numSamples = hasChannel ? static_cast<int> (block.getNumSamples()) : 0;
+
+    switch (order)
+    {
+        case 1:  filterSamples<1> (samples, numSamples); break;
+        case 2:  filterSamples<2> (samples, numSamples); break;
+        default: filterSamples<3> (samples, numSamples); break;
+    }
+
+    // The framework's snap to zero; written so that a NaN state value also becomes 0.
+    for (size_t i = 0; i < order; ++i)
+        if (! (state[i] < -1.0e-8f || state[i] > 1.0e-8f))
+            state[i] = 0.0f;
+}
+
+template <int recurrenceOrder>
+void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noexcept
+{
+    float c[maxCoefficients] {};
+    loadCurrentCoefficients (c);
+
+    float s[3] {};
+    std::copy (state, state + recurrenceOrder, s);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isGliding)
+        {
+            stepInterpolation();
+            loadCurrentCoefficients (c);
+        }
+
+        // Transposed direct form II; every update uses the old state values.
+        const auto x = samples[i];
+        const auto y = c[0] * x + s[0];
+
+        if constexpr (recurrenceOrder == 1)
+        {
+            s[0] = c[1] * x - c[2] * y;
+        }
+        else if constexpr (recurrenceOrder == 2)
+        {
+            s[0] = c[1] * x - c[3] * y + s[1];
+            s[1] = c[2] * x - c[4] * y;
+        }
+        else
+        {
+            s[0] = c[1] * x - c[4] * y + s[1];
+            s[1] = c[2] * x - c[5] * y + s[2];
+            s[2] = c[3] * x - c[6] * y;
+        }
+
+        samples[i] = y;
+    }
+
+    std::copy (s, s + recurrenceOrder, state);
+}
+
+void InterpolatingIIRFilter::updateTarget()
+{
+    const auto numValues = numValuesForOrder();
+    const auto& values = coefficients->coefficients;
+
+    // Compared in place rather than through a copy of the values; a NaN never compares equal.
+    auto unchanged = targetCoefficients.size() == numValues;
+
+    for (int i = 0; unchanged && i < numValues; ++i)
+        unchanged = targetCoefficients.getUnchecked (i) == values[i];
+
+    if (unchanged)
+        return;
+
+    for (int i = 0; i < numValues; ++i)
+        targetCoefficients.set (i, values[i]);
+
+    if (order != glidingOrder)
+    {
+        // Poles and zeros are worked out for second-order sets only; other orders jump.
+        installTargetCoefficients();
+        isGliding = false;
+        return;
+    }
+
+    polesZerosFromCoefficients (targetCoefficients.getRawDataPointer(), targetPolesZeros.getRawDataPointer());
+
+    const auto steps = static_cast<double> (numSteps);
+
+    for (int i = 0; i < numPoleZeroEntries; ++i)
+        polesZerosIncrements.setUnchecked (i, (targetPolesZeros.getUnchecked (i) - currentPolesZeros.getUnchecked (i)) / steps);
+
+    stepCounter = 0;
+    isGliding = true;
+}
+
+void InterpolatingIIRFilter::stepInterpolation()
+{
+    if (! isGliding)
+        return;
+
+    const auto step = stepCounter++;
+
+    if (step >= numSteps || order != glidingOrder)
+    {
+        installTargetCoefficients();
+        isGliding = false;
+        return;
+    }
+
+    for (int i = 0; i < numPoleZeroEntries; ++i)
+        currentPolesZeros.getReference (i) += polesZerosIncrements.getUnchecked (i);
+
+    coefficientsFromPolesZeros (currentPolesZeros.getRawDataPointer(), currentCoefficients.getRawDataPointer());
+}
+
+void InterpolatingIIRFilter::installTargetCoefficients() noexcept
+{
+    // Element by element: assigning the array would build a copy on the heap.
+    currentCoefficients.resize (targetCoefficients.size());
+
+    for (int i = 0; i < targetCoefficients.size(); ++i)
+        currentCoefficients.setUnchecked (i, targetCoefficients.getUnchecked (i));
+}
+
+void InterpolatingIIRFilter::loadCurrentCoefficients (float* c) const noexcept
+{
+    const auto numValues = std::min (currentCoefficients.size(), maxCoefficients);
+
+    for (int i = 0; i < numValues; ++i)
+        c[i] = currentCoefficients.getUnchecked (i);
+
+    for (int i = numValues; i < maxCoefficients; ++i)
+        c[i] = 0.0f;
+}
