@@ -81,16 +81,15 @@ juce::Rectangle<int> ImageProbe::bounds (const Predicate& pixelMatches, juce::Re
     return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
 
-static std::vector<juce::Range<int>> runsOf (const std::vector<bool>& hit, int start)
+// Runs of consecutive slices (rows or columns, each a rectangle) of which hit says true.
+static std::vector<juce::Range<int>> runsOf (int start, int end, const std::function<bool (int)>& hit)
 {
     std::vector<juce::Range<int>> runs;
 
-    for (size_t i = 0; i < hit.size(); ++i)
+    for (int pos = start; pos < end; ++pos)
     {
-        if (! hit[i])
+        if (! hit (pos))
             continue;
-
-        const auto pos = start + (int) i;
 
         if (! runs.empty() && runs.back().getEnd() == pos)
             runs.back().setEnd (pos + 1);
@@ -104,23 +103,15 @@ static std::vector<juce::Range<int>> runsOf (const std::vector<bool>& hit, int s
 std::vector<juce::Range<int>> ImageProbe::rowRuns (const Predicate& pixelMatches, juce::Rectangle<int> area) const
 {
     area = area.getIntersection (img.getBounds());
-    std::vector<bool> hit ((size_t) area.getHeight(), false);
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        hit[(size_t) (y - area.getY())] = count (pixelMatches, area.withY (y).withHeight (1)) > 0;
-
-    return runsOf (hit, area.getY());
+    return runsOf (area.getY(), area.getBottom(),
+                   [&] (int y) { return count (pixelMatches, area.withY (y).withHeight (1)) > 0; });
 }
 
 std::vector<juce::Range<int>> ImageProbe::columnRuns (const Predicate& pixelMatches, juce::Rectangle<int> area) const
 {
     area = area.getIntersection (img.getBounds());
-    std::vector<bool> hit ((size_t) area.getWidth(), false);
-
-    for (int x = area.getX(); x < area.getRight(); ++x)
-        hit[(size_t) (x - area.getX())] = count (pixelMatches, area.withX (x).withWidth (1)) > 0;
-
-    return runsOf (hit, area.getX());
+    return runsOf (area.getX(), area.getRight(),
+                   [&] (int x) { return count (pixelMatches, area.withX (x).withWidth (1)) > 0; });
 }
 
 int ImageProbe::maxDifference (const ImageProbe& other) const
