@@ -1,5 +1,6 @@
 #include "engine/SibilixAudioProcessor.h"
 
+#include "editor/SibilixAudioProcessorEditor.h"
 #include "engine/StateSanitiser.h"
 
 namespace
@@ -9,8 +10,26 @@ const juce::String productName { "Sibilix" };
 
 SibilixAudioProcessor::SibilixAudioProcessor()
     : AudioProcessor (createBusesProperties()),
-      parameters (*this, nullptr, productName + "Params", createParameterLayout())
+      parameters (*this, nullptr, productName + "Params", createParameterLayout()),
+      virtualMicrophone (maxOrder)
 {
+    for (auto& filter : crossoverLowPass)
+        filter = std::make_unique<InterpolatingIIRFilterSIMD>();
+    for (auto& filter : crossoverHighPass)
+        filter = std::make_unique<InterpolatingIIRFilterSIMD>();
+    allPassLowPass = std::make_unique<InterpolatingIIRFilterSIMD>();
+    allPassHighPass = std::make_unique<InterpolatingIIRFilterSIMD>();
+
+    // Placeholders until the first band update writes the real edges.
+    // Each filter holds the only reference to its own coefficient object.
+    detectorLowPass = std::make_unique<InterpolatingIIRFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
+    detectorHighPass = std::make_unique<InterpolatingIIRFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
+
+    lowerEdge.reset (0);
+    lowerEdge.setCurrentAndTargetValue (0.0f);
+    upperEdge.reset (0);
+    upperEdge.setCurrentAndTargetValue (0.0f);
+
     virtualMicAzimuthParameter   = parameters.getRawParameterValue ("virtualMicAzimuth");
     virtualMicElevationParameter = parameters.getRawParameterValue ("virtualMicElevation");
     virtualMicFocusParameter     = parameters.getRawParameterValue ("virtualMicFocus");
@@ -21,6 +40,10 @@ SibilixAudioProcessor::SibilixAudioProcessor()
     attackTimeParameter          = parameters.getRawParameterValue ("attackTime");
     releaseTimeParameter         = parameters.getRawParameterValue ("releaseTime");
     monitorBandParameter         = parameters.getRawParameterValue ("monitorBand");
+
+    // The rest of the DSP set-up: gain computer defaults, the meter coefficient for 1024-sample
+    // blocks at 44.1 kHz, and the filters' first coefficients.
+    meterCoefficient = 1.0f - std::exp (-4096.0f / 44100.0f);
 
     if (juce::PluginHostType().isReaper())
         hostIsReaper = true;
@@ -70,16 +93,348 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
 
 const juce::String SibilixAudioProcessor::getName() const { return productName; }
 
-void SibilixAudioProcessor::prepareToPlay (double, int) {}
+std::array<InterpolatingIIRFilterSIMD*, 6> SibilixAudioProcessor::multichannelFilters() const noexcept
+{
+    return { crossoverLowPass[0].get(), crossoverHighPass[0].get(), crossoverLowPass[1].get(),
+             crossoverHighPass[1].get(), allPassLowPass.get(), allPassHighPass.get() };
+}
 
+void SibilixAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto n = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    // The band edges are computed for getSampleRate(); a caller that prepares without the
+    // framework's wrapper has not set it yet.
+    setRateAndBufferSizeDetails (sampleRate, n);
+
+    detectorBuffer.setSize (1, n);
+    lowBandBuffer.setSize (maxChannels, n);
+    for (auto& b : allPassBuffers)
+        b.setSize (maxChannels, n);
+    bandBuffer.setSize (maxChannels, n);
+    highBandBuffer.setSize (maxChannels, n);
+
+    // Forget the edges so that the reset below computes every coefficient for the new rate.
+    lowerEdge.reset (0);
+    lowerEdge.setCurrentAndTargetValue (0.0f);
+    upperEdge.reset (0);
+    upperEdge.setCurrentAndTargetValue (0.0f);
+
+    prepareBandFilters (sampleRate, n);
+    compressor.prepare (sampleRate, n);
+
+    meterCoefficient = 1.0f - std::exp (-((float) n / (float) sampleRate) * 4.0f);
+
+    const auto blockMilliseconds = (float) n * 1000.0f / (float) sampleRate;
+    orderDetector.interval = juce::jmax (1, (int) std::floor (100.0f / blockMilliseconds));
+    orderDetector.counter = 0;
+
+    blockGains.assign ((size_t) n, 0.0f);
+
+    reset();
+}
+
+// Buffers and filters keep their memory until the next preparation.
 void SibilixAudioProcessor::releaseResources() {}
+
+void SibilixAudioProcessor::prepareBandFilters (double sampleRate, int maximumBlockSize)
+{
+    const juce::dsp::ProcessSpec wanted { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) maxChannels };
+
+    if (filterSpec.sampleRate == wanted.sampleRate && filterSpec.maximumBlockSize == wanted.maximumBlockSize
+        && filterSpec.numChannels == wanted.numChannels)
+        return;
+
+    filterSpec = wanted;
+    const auto groups = (juce::uint32) ((maxChannels + 3) / 4);
+
+    for (auto* filter : multichannelFilters())
+    {
+        filter->spec = filterSpec;
+        filter->spec.numChannels = groups;
+        filter->activeGroups = (int) groups;
+        filter->prepare();
+    }
+
+    for (auto* filter : { detectorLowPass.get(), detectorHighPass.get() })
+    {
+        filter->numSteps = juce::roundToInt (sampleRate * 1024.0 / 44100.0);
+        filter->reset (0.0f);
+    }
+}
+
+void SibilixAudioProcessor::reset()
+{
+    compressor.reset();
+    detectorBuffer.clear();
+
+    updateCompressorParameters();
+    updateBandFilters();
+
+    const auto order = virtualMicFocusParameter->load() / 100.0f * (float) activeOrder.load();
+    virtualMicrophone.updateCoefficients (order, virtualMicAzimuthParameter->load(), virtualMicElevationParameter->load());
+
+    prepareMultichannelFilters();
+    detectorLowPass->reset (0.0f);
+    detectorHighPass->reset (0.0f);
+
+    setActiveGroups ((activeOrder.load() + 1) * (activeOrder.load() + 1));
+    std::fill (blockGains.begin(), blockGains.end(), 0.0f);
+}
+
+void SibilixAudioProcessor::prepareMultichannelFilters()
+{
+    for (auto* filter : multichannelFilters())
+        filter->prepare();
+}
+
+void SibilixAudioProcessor::setActiveGroups (int channelCount)
+{
+    for (auto* filter : multichannelFilters())
+        filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, (channelCount + 3) / 4);
+}
+
+void SibilixAudioProcessor::updateCompressorParameters()
+{
+    compressor.threshold = thresholdParameter->load();
+    compressor.ratio = ratioParameter->load();
+    compressor.attackTime = attackTimeParameter->load();
+    compressor.releaseTime = releaseTimeParameter->load();
+
+    const auto fs = (float) compressor.sampleRate;
+    compressor.attackCoefficient = BandCompressor::timeConstantCoefficient (fs, compressor.attackTime);
+    compressor.releaseCoefficient = BandCompressor::timeConstantCoefficient (fs, compressor.releaseTime);
+}
+
+void SibilixAudioProcessor::updateBandFilters()
+{
+    const auto centre = bandCentreParameter->load();
+    const auto width = bandWidthParameter->load();
+    const auto p = std::pow (std::sqrt (2.0f), width);
+    const auto fs = (float) getSampleRate();
+
+    if (! (fs > 0.0f))
+        return;
+
+    // Below 44.1 kHz the upper edge can reach half the sample rate, where the section is no
+    // longer stable; edges stay just below it. At 44.1 kHz and above the limit never binds.
+    const auto edgeLimit = fs > 0.0f ? 0.49f * fs : 20000.0f;
+    const auto lower = juce::jmin (centre / p, edgeLimit);
+    const auto upper = juce::jmin (juce::jmin (20000.0f, p * centre), edgeLimit);
+
+    const auto coefficientsFor = [fs] (float f, bool highPass)
+    {
+        const auto k = std::tan (3.1415927f * f / fs);
+        const auto u = k * k + 2.0f * k + 1.0f;
+        const auto a1 = 2.0f * (k * k - 1.0f) / u;
+        const auto a2 = (k * k - 2.0f * k + 1.0f) / u;
+
+        if (highPass)
+            return std::array<float, 6> { 1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2 };
+
+        return std::array<float, 6> { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 };
+    };
+
+    // Six values with a0 = 1; the framework divides by a0 and keeps five.
+    const auto assign = [] (juce::dsp::IIR::Coefficients<float>& target, const std::array<float, 6>& c)
+    {
+        target = c;
+    };
+
+    if (! (lowerEdge.getNextValue() == lower))
+    {
+        const auto high = coefficientsFor (lower, true);
+        const auto low = coefficientsFor (lower, false);
+        assign (*crossoverHighPass[0]->coefficients, high);
+        assign (*crossoverLowPass[0]->coefficients, low);
+        assign (*detectorHighPass->coefficients, high);
+        lowerEdge.setTargetValue (lower);
+    }
+
+    if (! (upperEdge.getNextValue() == upper))
+    {
+        const auto high = coefficientsFor (upper, true);
+        const auto low = coefficientsFor (upper, false);
+        assign (*crossoverHighPass[1]->coefficients, high);
+        assign (*crossoverLowPass[1]->coefficients, low);
+        assign (*allPassHighPass->coefficients, high);
+        assign (*allPassLowPass->coefficients, low);
+        assign (*detectorLowPass->coefficients, low);
+        upperEdge.setTargetValue (upper);
+    }
+}
 
 void SibilixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    const auto numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const auto maximum = juce::jmax (1, lowBandBuffer.getNumSamples());
+    const auto total = buffer.getNumSamples();
+
+    // Nothing was prepared: pass nothing through rather than touch unsized buffers.
+    if (lowBandBuffer.getNumSamples() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (total <= maximum)
+    {
+        processPiece (buffer, numIn, numOut);
+        return;
+    }
+
+    // A host block longer than the prepared maximum is worked through in pieces that fit.
+    auto start = 0;
+    do
+    {
+        const auto n = juce::jmin (maximum, total - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processPiece (piece, numIn, numOut);
+        start += n;
+    } while (start < total);
+}
+
+void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numIn, int numOut)
+{
+    const auto n = buffer.getNumSamples();
+
+    updateBandFilters();
+    updateCompressorParameters();
+
+    for (auto ch = numIn; ch < numOut; ++ch)
+        buffer.clear (ch, 0, n);
+
+    // The chain works on the first sixteen channels at most (orders 0 to 3); any further
+    // channels a wider layout brings are left silent, like channels beyond the active order.
+    const auto chainChannels = juce::jmin (numIn, maxChannels);
+
+    if (chainChannels == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    juce::AudioBuffer<float> input (buffer.getArrayOfWritePointers(), chainChannels, 0, n);
+
+    juce::AudioBuffer<float> low (lowBandBuffer.getArrayOfWritePointers(), maxChannels, 0, n);
+    juce::AudioBuffer<float> allPassLow (allPassBuffers[0].getArrayOfWritePointers(), maxChannels, 0, n);
+    juce::AudioBuffer<float> allPassHigh (allPassBuffers[1].getArrayOfWritePointers(), maxChannels, 0, n);
+    juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), maxChannels, 0, n);
+    juce::AudioBuffer<float> high (highBandBuffer.getArrayOfWritePointers(), maxChannels, 0, n);
+    juce::AudioBuffer<float> detector (detectorBuffer.getArrayOfWritePointers(), 1, 0, n);
+
+    for (int ch = 0; ch < chainChannels; ++ch)
+    {
+        low.copyFrom (ch, 0, input, ch, 0, n);
+        band.copyFrom (ch, 0, input, ch, 0, n);
+        high.copyFrom (ch, 0, input, ch, 0, n);
+    }
+
+    const auto previousOrder = activeOrder.load();
+    const auto order = orderDetector.detect (input);
+    activeOrder.exchange (order);
+    const auto count = juce::jmin (chainChannels, (order + 1) * (order + 1));
+
+    if (order != previousOrder)
+    {
+        setActiveGroups (count);
+        prepareMultichannelFilters();
+    }
+
+    detector.clear();
+    const auto beamOrder = virtualMicFocusParameter->load() / 100.0f * (float) order;
+    virtualMicrophone.process (input, virtualMicAzimuthParameter->load(), virtualMicElevationParameter->load(),
+                               beamOrder, detector);
+
+    {
+        juce::dsp::AudioBlock<float> block (detector);
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        detectorHighPass->process (context);
+        detectorLowPass->process (context);
+    }
+
+    const auto a = meterCoefficient;
+    const auto bandRms = n > 0 ? detector.getRMSLevel (0, 0, n) : 0.0f;
+    bandLevel.exchange ((1.0f - a) * bandLevel.load() + a * bandRms);
+
+    compressor.process (detector.getReadPointer (0), n, blockGains.data());
+
+    float sumOfSquares = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sumOfSquares += blockGains[(size_t) i] * blockGains[(size_t) i];
+    const auto gainRms = n > 0 ? std::sqrt (sumOfSquares / (float) n) : 0.0f;
+    gainLevel.exchange ((1.0f - a) * gainLevel.load() + a * gainRms);
+
+    // Low part: the lower edge's low-pass, then the upper edge's all-pass (LP - HP), so that
+    // its phase matches the band and high parts.
+    crossoverLowPass[0]->process (low);
+    for (int ch = 0; ch < count; ++ch)
+    {
+        allPassLow.copyFrom (ch, 0, low, ch, 0, n);
+        allPassHigh.copyFrom (ch, 0, low, ch, 0, n);
+    }
+    allPassLowPass->process (allPassLow);
+    allPassHighPass->process (allPassHigh);
+    for (int ch = 0; ch < count; ++ch)
+    {
+        low.copyFrom (ch, 0, allPassLow, ch, 0, n);
+        low.addFrom (ch, 0, allPassHigh, ch, 0, n, -1.0f);
+    }
+
+    crossoverHighPass[0]->process (band);
+    crossoverLowPass[1]->process (band);
+    crossoverHighPass[1]->process (high);
+
+    band.applyGain (-1.0f);
+    for (int ch = 0; ch < count; ++ch)
+        juce::FloatVectorOperations::multiply (band.getWritePointer (ch), compressor.gains.data(), n);
+
+    buffer.clear();
+    const auto monitor = monitorBandParameter->load() != 0.0f;
+    for (int ch = 0; ch < count; ++ch)
+    {
+        buffer.copyFrom (ch, 0, band, ch, 0, n);
+        if (! monitor)
+        {
+            buffer.addFrom (ch, 0, low, ch, 0, n);
+            buffer.addFrom (ch, 0, high, ch, 0, n);
+        }
+    }
+
+    if (! chainStateIsFinite (count, n))
+        recoverFromNonFiniteState (buffer);
+}
+
+bool SibilixAudioProcessor::chainStateIsFinite (int count, int numSamples) const noexcept
+{
+    if (! std::isfinite (bandLevel.load()) || ! std::isfinite (gainLevel.load()))
+        return false;
+
+    if (numSamples < 1)
+        return true;
+
+    // A non-finite value in a filter's state shows in its last output sample.
+    const auto last = numSamples - 1;
+    for (int ch = 0; ch < count; ++ch)
+        if (! std::isfinite (lowBandBuffer.getSample (ch, last)) || ! std::isfinite (bandBuffer.getSample (ch, last))
+            || ! std::isfinite (highBandBuffer.getSample (ch, last)))
+            return false;
+
+    return std::isfinite (detectorBuffer.getSample (0, last)) && std::isfinite (blockGains[(size_t) last]);
+}
+
+void SibilixAudioProcessor::recoverFromNonFiniteState (juce::AudioBuffer<float>& buffer)
+{
+    // A NaN or infinity from the host would otherwise stay in the filter and detector states
+    // and silence or swamp every later block. The bad block is muted and the chain starts
+    // afresh, as after a reset; the meters restart from their initial values.
+    buffer.clear();
+    bandLevel.exchange (0.0f);
+    gainLevel.exchange (1.0f);
+    reset();
 }
 
 double SibilixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -87,11 +442,9 @@ bool SibilixAudioProcessor::acceptsMidi() const { return false; }
 bool SibilixAudioProcessor::producesMidi() const { return false; }
 bool SibilixAudioProcessor::isMidiEffect() const { return false; }
 
-void SibilixAudioProcessor::reset() {}
-
 juce::AudioProcessorEditor* SibilixAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SibilixAudioProcessorEditor (*this, parameters);
 }
 
 bool SibilixAudioProcessor::hasEditor() const { return true; }

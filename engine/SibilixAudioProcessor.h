@@ -1,8 +1,18 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ambisonics/VirtualMicrophone.h"
+#include "engine/BandCompressor.h"
+#include "engine/InterpolatingIIRFilter.h"
+#include "engine/InterpolatingIIRFilterSIMD.h"
+#include "engine/OrderDetector.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 // The plug-in instance: identity, buses, parameters, saved state and the de-essing chain.
 class SibilixAudioProcessor : public juce::AudioProcessor
@@ -51,7 +61,25 @@ public:
     // Order the buffers, filters and virtual microphone are sized for.
     int maxOrder = 3;
 
+    // The per-sample gains of the last block (its first n entries), for tools that report
+    // the reduction.
+    const std::vector<float>& getBlockGains() const noexcept { return blockGains; }
+
 private:
+    void updateBandFilters();
+    void updateCompressorParameters();
+    void prepareBandFilters (double sampleRate, int maximumBlockSize);
+
+    // One pass of the chain over a block of at most the prepared maximum size.
+    void processPiece (juce::AudioBuffer<float>& buffer, int numIn, int numOut);
+    bool chainStateIsFinite (int count, int numSamples) const noexcept;
+    void recoverFromNonFiniteState (juce::AudioBuffer<float>& buffer);
+    void setActiveGroups (int channelCount);
+    void prepareMultichannelFilters();
+
+    // The six multichannel filters in the order they are prepared.
+    std::array<InterpolatingIIRFilterSIMD*, 6> multichannelFilters() const noexcept;
+
     std::atomic<float>* virtualMicAzimuthParameter = nullptr;
     std::atomic<float>* virtualMicElevationParameter = nullptr;
     std::atomic<float>* virtualMicFocusParameter = nullptr;
@@ -62,6 +90,28 @@ private:
     std::atomic<float>* attackTimeParameter = nullptr;
     std::atomic<float>* releaseTimeParameter = nullptr;
     std::atomic<float>* monitorBandParameter = nullptr;
+
+    static constexpr int maxChannels = 16; // (maxOrder + 1)^2
+
+    juce::dsp::ProcessSpec filterSpec { 0.0, 0, 0 };
+    std::array<std::unique_ptr<InterpolatingIIRFilterSIMD>, 2> crossoverLowPass;
+    std::array<std::unique_ptr<InterpolatingIIRFilterSIMD>, 2> crossoverHighPass;
+    std::unique_ptr<InterpolatingIIRFilterSIMD> allPassLowPass;
+    std::unique_ptr<InterpolatingIIRFilterSIMD> allPassHighPass;
+    std::unique_ptr<InterpolatingIIRFilter> detectorLowPass;
+    std::unique_ptr<InterpolatingIIRFilter> detectorHighPass;
+    juce::SmoothedValue<float> lowerEdge;
+    juce::SmoothedValue<float> upperEdge;
+    juce::AudioBuffer<float> detectorBuffer;
+    juce::AudioBuffer<float> lowBandBuffer;
+    std::array<juce::AudioBuffer<float>, 2> allPassBuffers;
+    juce::AudioBuffer<float> bandBuffer;
+    juce::AudioBuffer<float> highBandBuffer;
+    float meterCoefficient = 0.0f;
+    BandCompressor compressor;
+    VirtualMicrophone virtualMicrophone;
+    std::vector<float> blockGains;
+    OrderDetector orderDetector;
 
     bool hostIsReaper = false;
 

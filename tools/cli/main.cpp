@@ -1,4 +1,5 @@
 #include "tools/cli/DescribeCommand.h"
+#include "tools/cli/RenderCommand.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,7 +9,8 @@ namespace
 {
 void printUsage()
 {
-    std::cerr << "usage: sibilix describe\n";
+    std::cerr << "usage: sibilix describe\n"
+                 "       sibilix render [IN.wav OUT.wav [--ID=VALUE ...] [--block N]]\n";
 }
 } // namespace
 
@@ -24,6 +26,9 @@ int main (int argc, char* argv[])
 
     if (command == "describe")
         return DescribeCommand::run (std::cout);
+
+    if (command == "render")
+        return RenderCommand::run (juce::StringArray (args.begin() + 1, args.size() - 1), std::cout, std::cerr);
 
     printUsage();
     return 2;

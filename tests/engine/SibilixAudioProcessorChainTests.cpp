@@ -1,0 +1,358 @@
+#include "ambisonics/SphericalHarmonics.h"
+#include "host/AaxRegistration.h"
+#include "host/OfflineHost.h"
+#include "support/AllocationCounter.h"
+#include "support/SibilixAudioProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using Access = SibilixAudioProcessorTestAccess;
+
+namespace
+{
+// White noise of a fixed sequence, encoded as a plane wave from a direction (ACN, SN3D).
+juce::AudioBuffer<float> planeWave (int order, int numSamples, float azimuth, float elevation, float gain,
+                                    unsigned start = 1)
+{
+    std::mt19937 random (start);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> harmonics;
+    computeSphericalHarmonics (azimuth, elevation, order, harmonics);
+
+    juce::AudioBuffer<float> audio ((order + 1) * (order + 1), numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto s = gain * uniform (random);
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            audio.setSample (ch, i, s * harmonics[(size_t) ch]);
+    }
+    return audio;
+}
+
+// The LR2 section the chain uses at an edge, in double precision for reference.
+juce::dsp::IIR::Coefficients<double>::Ptr lr2 (double f, double fs, bool highPass)
+{
+    const auto k = std::tan (juce::MathConstants<double>::pi * f / fs);
+    const auto u = k * k + 2 * k + 1;
+    const auto a1 = 2 * (k * k - 1) / u, a2 = (k * k - 2 * k + 1) / u;
+    if (highPass)
+        return new juce::dsp::IIR::Coefficients<double> (1 / u, -2 / u, 1 / u, 1.0, a1, a2);
+    return new juce::dsp::IIR::Coefficients<double> (k * k / u, 2 * k * k / u, k * k / u, 1.0, a1, a2);
+}
+
+struct Reference
+{
+    Reference (double lower, double upper, double fs)
+        : lowL (lr2 (lower, fs, false)), highL (lr2 (lower, fs, true)), lowU (lr2 (upper, fs, false)),
+          highU (lr2 (upper, fs, true)), apLow (lr2 (upper, fs, false)), apHigh (lr2 (upper, fs, true)),
+          bandHigh (lr2 (lower, fs, true)), bandLow (lr2 (upper, fs, false))
+    {
+    }
+
+    // low, band and high parts of one sample
+    std::array<double, 3> split (double x)
+    {
+        const auto l = lowL.processSample (x);
+        const auto low = apLow.processSample (l) - apHigh.processSample (l);
+        const auto band = bandLow.processSample (bandHigh.processSample (x));
+        const auto high = highU.processSample (x);
+        return { low, band, high };
+    }
+
+    juce::dsp::IIR::Filter<double> lowL, highL, lowU, highU, apLow, apHigh, bandHigh, bandLow;
+};
+} // namespace
+
+class SibilixAudioProcessorChain : public ::testing::Test
+{
+protected:
+    SibilixAudioProcessor& processor() { return *dynamic_cast<SibilixAudioProcessor*> (&host.processor()); }
+
+    void prepare (int order, double fs, int blockSize)
+    {
+        ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (order)));
+        host.prepare (fs, blockSize);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    OfflineHost host { AaxRegistration::createProcessor() };
+};
+
+TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
+{
+    struct Row { float centre, width, lower, upper; };
+    for (const auto& row : { Row { 5000.0f, 1.0f, 3535.53f, 7071.07f }, Row { 14000.0f, 3.0f, 4949.75f, 20000.0f },
+                             Row { 1000.0f, 3.0f, 353.553f, 2828.43f } })
+    {
+        host.setParameter ("bandCentre", row.centre);
+        host.setParameter ("bandWidth", row.width);
+        prepare (3, 48000.0, 512);
+        EXPECT_NEAR (Access::lowerEdge (processor()), row.lower, 0.05f);
+        EXPECT_NEAR (Access::upperEdge (processor()), row.upper, 0.05f);
+    }
+}
+
+TEST_F (SibilixAudioProcessorChain, RewritesCoefficientsOnlyForAnEdgeThatMoved)
+{
+    prepare (3, 48000.0, 256);
+    juce::AudioBuffer<float> block (16, 256);
+    block.clear();
+
+    const auto markAll = [&]
+    {
+        for (auto* c : Access::coefficients (processor()))
+            c->coefficients.set (0, 123.0f);
+    };
+    const auto marked = [&]
+    {
+        std::vector<bool> result;
+        for (auto* c : Access::coefficients (processor()))
+            result.push_back (c->coefficients[0] == 123.0f);
+        return result;
+    };
+
+    markAll();
+    host.processBlock (block);
+    EXPECT_EQ (marked(), std::vector<bool> (8, true)) << "unchanged parameters rewrite nothing";
+
+    host.setParameter ("bandWidth", 2.0f);
+    host.processBlock (block);
+    EXPECT_EQ (marked(), std::vector<bool> (8, false)) << "a new width moves both edges";
+
+    markAll();
+    host.setParameter ("bandCentre", 15000.0f / 4.0f); // with width 2 the upper edge is 7500 Hz
+    host.processBlock (block);
+    markAll();
+    host.setParameter ("bandCentre", 14000.0f); // upper edge stays capped at 20000 Hz
+    host.setParameter ("bandWidth", 3.0f);
+    host.processBlock (block);
+    host.setParameter ("bandCentre", 13000.0f);
+    markAll();
+    host.processBlock (block);
+    const auto afterLowerOnly = marked();
+    EXPECT_EQ (std::vector<bool> (afterLowerOnly.begin(), afterLowerOnly.begin() + 3), std::vector<bool> (3, false));
+    EXPECT_EQ (std::vector<bool> (afterLowerOnly.begin() + 3, afterLowerOnly.end()), std::vector<bool> (5, true));
+}
+
+TEST_F (SibilixAudioProcessorChain, ANewSampleRateRecomputesTheCoefficients)
+{
+    prepare (3, 44100.0, 512);
+    prepare (3, 96000.0, 512);
+    const auto expected = lr2 (5000.0 / std::sqrt (2.0), 96000.0, true);
+    const auto* actual = Access::coefficients (processor())[0];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (actual->coefficients[i], expected->coefficients[i], 1e-5);
+}
+
+TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusBand)
+{
+    host.setParameter ("ratio", 1.0f);
+    prepare (1, 44100.0, 512);
+    auto audio = planeWave (1, 4096, 0.0f, 0.0f, 0.5f);
+    const auto input = audio;
+    host.process (audio, 512);
+
+    Reference reference (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
+    double worst = 0.0;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto [low, band, high] = reference.split (input.getSample (0, i));
+        worst = std::max (worst, std::abs (audio.getSample (0, i) - (low + high - band)));
+    }
+    EXPECT_LT (worst, 1e-4);
+    EXPECT_NEAR (processor().gainLevel.load(), 1.0f, 1e-6f);
+}
+
+TEST_F (SibilixAudioProcessorChain, MonitorGivesTheNegatedGainScaledBandAlone)
+{
+    host.setParameter ("ratio", 1.0f);
+    host.setParameter ("monitorBand", 1.0f);
+    prepare (1, 44100.0, 512);
+    auto audio = planeWave (1, 2048, 0.0f, 0.0f, 0.5f);
+    const auto input = audio;
+    host.process (audio, 512);
+
+    Reference reference (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
+    for (int ch = 0; ch < 4; ++ch)
+    {
+        Reference perChannel (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
+        double worst = 0.0;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (audio.getSample (ch, i) + perChannel.split (input.getSample (ch, i))[1]));
+        EXPECT_LT (worst, 1e-4) << "channel " << ch;
+    }
+}
+
+TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
+{
+    struct Row { int layoutOrder; std::vector<int> contentChannels; int expectedOrder; };
+    for (const auto& row : { Row { 3, { 0, 1, 2, 3 }, 1 }, Row { 3, { 0, 1, 2, 3, 5, 7 }, 1 } })
+    {
+        OfflineHost fresh (AaxRegistration::createProcessor());
+        ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (row.layoutOrder)));
+        fresh.prepare (48000.0, 512);
+        const auto channels = (row.layoutOrder + 1) * (row.layoutOrder + 1);
+        auto noise = planeWave (0, 8192, 0.0f, 0.0f, 0.5f);
+        juce::AudioBuffer<float> audio (channels, 8192);
+        audio.clear();
+        for (auto ch : row.contentChannels)
+            audio.copyFrom (ch, 0, noise, 0, 0, 8192);
+
+        fresh.process (audio, 512);
+        auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+        EXPECT_EQ (p.activeOrder.load(), row.expectedOrder);
+        for (int ch = 4; ch < channels; ++ch)
+            EXPECT_EQ (audio.getMagnitude (ch, 4096, 4096), 0.0f) << "channel " << ch;
+        EXPECT_GT (audio.getMagnitude (1, 4096, 4096), 0.0f);
+    }
+}
+
+TEST_F (SibilixAudioProcessorChain, ShortAndLongBlocksGiveTheSameResultAsPreparedBlocks)
+{
+    host.setParameter ("ratio", 1.0f);
+    auto reference = planeWave (3, 6000, 40.0f, 10.0f, 0.5f);
+    auto shortBlocks = reference, longBlocks = reference;
+
+    prepare (3, 48000.0, 512);
+    host.process (reference, 512);
+    prepare (3, 48000.0, 512);
+    host.process (shortBlocks, 100);
+    prepare (3, 48000.0, 512);
+    host.process (longBlocks, 2000);
+
+    for (int ch = 0; ch < 16; ++ch)
+        for (int i = 0; i < 6000; ++i)
+        {
+            ASSERT_NEAR (shortBlocks.getSample (ch, i), reference.getSample (ch, i), 1e-5f) << ch << " " << i;
+            ASSERT_NEAR (longBlocks.getSample (ch, i), reference.getSample (ch, i), 1e-5f) << ch << " " << i;
+        }
+}
+
+TEST_F (SibilixAudioProcessorChain, AnEmptyBlockTakesOneMeterStepTowardsZero)
+{
+    prepare (3, 48000.0, 512);
+    auto audio = planeWave (3, 4096, 0.0f, 0.0f, 0.8f);
+    host.process (audio, 512);
+
+    const auto a = Access::meterCoefficient (processor());
+    const auto band = processor().bandLevel.load(), gain = processor().gainLevel.load();
+    ASSERT_GT (band, 0.0f);
+    juce::AudioBuffer<float> empty (16, 0);
+    host.processBlock (empty);
+    EXPECT_FLOAT_EQ (processor().bandLevel.load(), (1.0f - a) * band);
+    EXPECT_FLOAT_EQ (processor().gainLevel.load(), (1.0f - a) * gain);
+}
+
+TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFromBehind)
+{
+    // White noise at full scale: its 3.5 to 7 kHz band sits well above the -25 dB threshold.
+    const auto fs = 48000.0;
+    struct Result { float bandDb, gainDb, lowDb, centreDb, highDb; };
+
+    const auto narrowLevelChange = [fs] (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double f)
+    {
+        auto c = juce::dsp::IIR::Coefficients<double>::makeBandPass (fs, f, 4.0);
+        juce::dsp::IIR::Filter<double> a (c), b (c);
+        double in = 0.0, out = 0.0;
+        for (int i = 0; i < before.getNumSamples(); ++i)
+        {
+            const auto x = a.processSample (before.getSample (0, i)), y = b.processSample (after.getSample (0, i));
+            if (i >= before.getNumSamples() / 2)
+            {
+                in += x * x;
+                out += y * y;
+            }
+        }
+        return (float) (10.0 * std::log10 (out / in));
+    };
+
+    const auto measure = [&] (float azimuth)
+    {
+        OfflineHost fresh (AaxRegistration::createProcessor());
+        fresh.setParameter ("virtualMicFocus", 100.0f);
+        EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+        fresh.prepare (fs, 512);
+        auto audio = planeWave (3, 48000, azimuth, 0.0f, 1.0f, 9);
+        const auto input = audio;
+        fresh.process (audio, 512);
+
+        auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+        return Result { 20.0f * std::log10 (p.bandLevel.load() + 1e-30f), 20.0f * std::log10 (p.gainLevel.load()),
+                        narrowLevelChange (input, audio, 500.0), narrowLevelChange (input, audio, 5000.0),
+                        narrowLevelChange (input, audio, 16000.0) };
+    };
+
+    const auto front = measure (0.0f);
+    const auto predicted = -(front.bandDb - -25.0f) * (1.0f - 1.0f / 4.0f);
+    EXPECT_LT (predicted, -3.0f);
+    EXPECT_NEAR (front.gainDb, predicted, 1.5f) << "the gain follows the static curve";
+    EXPECT_LT (front.centreDb, -2.0f) << "the band from the look direction is reduced";
+    EXPECT_NEAR (front.lowDb, 0.0f, 0.7f) << "the low part passes";
+    EXPECT_NEAR (front.highDb, 0.0f, 0.7f) << "the high part passes";
+
+    const auto behind = measure (180.0f);
+    EXPECT_NEAR (behind.gainDb, 0.0f, 0.01f) << "the beam does not see a source behind it";
+    EXPECT_NEAR (behind.centreDb, 0.0f, 0.7f);
+}
+
+TEST_F (SibilixAudioProcessorChain, EdgesAtHalfTheSampleRateStayStable)
+{
+    host.setParameter ("bandCentre", 14000.0f);
+    host.setParameter ("bandWidth", 3.0f);
+    for (auto fs : { 8000.0, 22050.0, 32000.0, 40000.0 })
+    {
+        prepare (3, fs, 256);
+        EXPECT_LT (Access::upperEdge (processor()), fs / 2);
+        auto audio = planeWave (3, 8192, 0.0f, 0.0f, 1.0f);
+        host.process (audio, 256);
+        for (int ch = 0; ch < 16; ++ch)
+        {
+            EXPECT_LT (audio.getMagnitude (ch, 0, 8192), 10.0f) << fs;
+            EXPECT_TRUE (std::isfinite (audio.getRMSLevel (ch, 0, 8192))) << fs;
+        }
+    }
+
+    prepare (3, 44100.0, 256);
+    EXPECT_FLOAT_EQ (Access::upperEdge (processor()), 20000.0f);
+}
+
+TEST_F (SibilixAudioProcessorChain, IgnoresChannelsBeyondSixteen)
+{
+    prepare (3, 48000.0, 256);
+    juce::AudioBuffer<float> wide (24, 256);
+    for (int ch = 0; ch < 24; ++ch)
+        juce::FloatVectorOperations::fill (wide.getWritePointer (ch), 0.25f, 256);
+    host.processBlock (wide);
+    for (int ch = 16; ch < 24; ++ch)
+        EXPECT_EQ (wide.getMagnitude (ch, 0, 256), 0.0f);
+}
+
+TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
+{
+    prepare (3, 48000.0, 512);
+    auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
+    juce::AudioBuffer<float> block (16, 512);
+    std::mt19937 random (3);
+
+    std::size_t allocations = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        block.makeCopyOf (loud, true);
+        // Every 50 blocks the upper orders fall silent and return: the order changes.
+        if ((i / 50) % 2 == 1)
+            for (int ch = 4; ch < 16; ++ch)
+                block.clear (ch, 0, 512);
+
+        host.setParameter ("virtualMicAzimuth", (float) (random() % 360) - 180.0f);
+        host.setParameter ("bandCentre", 1000.0f + (float) (random() % 13000));
+        host.setParameter ("virtualMicFocus", (float) (random() % 101));
+
+        AllocationCounter counter;
+        host.processBlock (block);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+}
