@@ -1,5 +1,6 @@
 #include "engine/InterpolatingIIRFilter.h"
 
+#include "engine/IIRRecurrence.h"
 #include "engine/PoleZeroMaths.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@ constexpr int maxCoefficients = 7;
 // The glide moves the five entries of a second-order pole-zero set.
 constexpr size_t glidingOrder = 2;
 constexpr int numPoleZeroEntries = 5;
-
-size_t orderOf (const juce::dsp::IIR::Coefficients<float>& object) noexcept
-{
-    const auto numValues = object.coefficients.size();
-    return numValues > 0 ? static_cast<size_t> (numValues - 1) / 2 : 0;
-}
 } // namespace
 
 InterpolatingIIRFilter::InterpolatingIIRFilter (CoefficientsPtr coefficientsToUse)
@@ -30,7 +25,7 @@ InterpolatingIIRFilter::~InterpolatingIIRFilter() = default;
 
 void InterpolatingIIRFilter::reset (float resetToValue)
 {
-    const auto newOrder = orderOf (*coefficients);
+    const auto newOrder = IIRRecurrence::orderOf (*coefficients);
 
     if (newOrder != order || state == nullptr)
     {
@@ -69,7 +64,7 @@ void InterpolatingIIRFilter::reset (float resetToValue)
 
 void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    if (orderOf (*coefficients) != order)
+    if (IIRRecurrence::orderOf (*coefficients) != order)
         reset (0.0f);
 
     updateTarget();
@@ -103,6 +98,7 @@ void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noex
 {
     float c[maxCoefficients] {};
     loadCurrentCoefficients (c);
+    const auto coefficient = [&c] (size_t k) { return c[k]; };
 
     float s[3] {};
     std::copy (state, state + recurrenceOrder, s);
@@ -115,27 +111,7 @@ void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noex
             loadCurrentCoefficients (c);
         }
 
-        // Transposed direct form II; every update uses the old state values.
-        const auto x = samples[i];
-        const auto y = c[0] * x + s[0];
-
-        if constexpr (recurrenceOrder == 1)
-        {
-            s[0] = c[1] * x - c[2] * y;
-        }
-        else if constexpr (recurrenceOrder == 2)
-        {
-            s[0] = c[1] * x - c[3] * y + s[1];
-            s[1] = c[2] * x - c[4] * y;
-        }
-        else
-        {
-            s[0] = c[1] * x - c[4] * y + s[1];
-            s[1] = c[2] * x - c[5] * y + s[2];
-            s[2] = c[3] * x - c[6] * y;
-        }
-
-        samples[i] = y;
+        samples[i] = IIRRecurrence::tick<recurrenceOrder> (samples[i], coefficient, s);
     }
 
     std::copy (s, s + recurrenceOrder, state);

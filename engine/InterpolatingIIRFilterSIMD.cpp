@@ -1,5 +1,6 @@
 #include "engine/InterpolatingIIRFilterSIMD.h"
 
+#include "engine/IIRRecurrence.h"
 #include "engine/PoleZeroMaths.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@ namespace
 constexpr size_t glidingOrder = 2;
 
 using SampleFormat = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
-
-size_t orderOf (const juce::dsp::IIR::Coefficients<float>& object) noexcept
-{
-    const auto numValues = object.coefficients.size();
-    return numValues > 0 ? static_cast<size_t> (numValues - 1) / 2 : 0;
-}
 
 float* lanesOf (juce::dsp::SIMDRegister<float>* samples) noexcept
 {
@@ -33,7 +28,7 @@ InterpolatingIIRFilterSIMD::~InterpolatingIIRFilterSIMD() = default;
 
 void InterpolatingIIRFilterSIMD::prepare()
 {
-    const auto newOrder = orderOf (*coefficients);
+    const auto newOrder = IIRRecurrence::orderOf (*coefficients);
     const auto groups = static_cast<size_t> (spec.numChannels);
     const auto blockSize = static_cast<size_t> (spec.maximumBlockSize);
     const auto lanes = groups * channelsPerGroup;
@@ -95,7 +90,7 @@ void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 
     // A coefficient object of another order must not meet state and containers sized for
     // the old one.
-    if (orderOf (*coefficients) != order)
+    if (IIRRecurrence::orderOf (*coefficients) != order)
         prepare();
 
     const auto numSamples = buffer.getNumSamples();
@@ -225,39 +220,22 @@ void InterpolatingIIRFilterSIMD::stepInterpolation()
     coefficientsFromPolesZeros (currentPolesZeros.data(), currentCoefficients.data());
 }
 
-template <size_t recurrenceOrder>
-InterpolatingIIRFilterSIMD::SIMDFloat InterpolatingIIRFilterSIMD::tick (SIMDFloat x, SIMDFloat* s) const noexcept
+void InterpolatingIIRFilterSIMD::expandCurrentCoefficients (SIMDFloat* c) const noexcept
 {
-    // Transposed direct form II; every update uses the old state values.
-    const auto c = [this] (size_t k) { return SIMDFloat::expand (currentCoefficients[k]); };
-    const auto y = c (0) * x + s[0];
-
-    if constexpr (recurrenceOrder == 1)
-    {
-        s[0] = c (1) * x - c (2) * y;
-    }
-    else if constexpr (recurrenceOrder == 2)
-    {
-        s[0] = c (1) * x - c (3) * y + s[1];
-        s[1] = c (2) * x - c (4) * y;
-    }
-    else
-    {
-        s[0] = c (1) * x - c (4) * y + s[1];
-        s[1] = c (2) * x - c (5) * y + s[2];
-        s[2] = c (3) * x - c (6) * y;
-    }
-
-    return y;
+    for (size_t k = 0; k < maxCoefficients; ++k)
+        c[k] = SIMDFloat::expand (currentCoefficients[k]);
 }
 
 InterpolatingIIRFilterSIMD::SIMDFloat InterpolatingIIRFilterSIMD::processSample (SIMDFloat x, size_t stateIndex) noexcept
 {
+    // Broadcasts only the coefficients that the order reads.
+    const auto c = [this] (size_t k) { return SIMDFloat::expand (currentCoefficients[k]); };
+
     switch (order)
     {
-        case 1:  return tick<1> (x, state + stateIndex);
-        case 2:  return tick<2> (x, state + stateIndex);
-        case 3:  return tick<3> (x, state + stateIndex);
+        case 1:  return IIRRecurrence::tick<1> (x, c, state + stateIndex);
+        case 2:  return IIRRecurrence::tick<2> (x, c, state + stateIndex);
+        case 3:  return IIRRecurrence::tick<3> (x, c, state + stateIndex);
         default: return x;
     }
 }
@@ -265,7 +243,11 @@ InterpolatingIIRFilterSIMD::SIMDFloat InterpolatingIIRFilterSIMD::processSample 
 template <size_t recurrenceOrder>
 void InterpolatingIIRFilterSIMD::processGroupWithOrder (SIMDFloat* samples, size_t numSamples, SIMDFloat* s) const noexcept
 {
-    // The state lives in registers for the whole block; four samples per turn.
+    // Coefficients and state live in registers for the whole block; four samples per turn.
+    SIMDFloat expanded[maxCoefficients];
+    expandCurrentCoefficients (expanded);
+    const auto c = [&expanded] (size_t k) { return expanded[k]; };
+
     SIMDFloat local[recurrenceOrder];
     std::copy (s, s + recurrenceOrder, local);
 
@@ -273,14 +255,14 @@ void InterpolatingIIRFilterSIMD::processGroupWithOrder (SIMDFloat* samples, size
 
     for (; i + 4 <= numSamples; i += 4)
     {
-        samples[i] = tick<recurrenceOrder> (samples[i], local);
-        samples[i + 1] = tick<recurrenceOrder> (samples[i + 1], local);
-        samples[i + 2] = tick<recurrenceOrder> (samples[i + 2], local);
-        samples[i + 3] = tick<recurrenceOrder> (samples[i + 3], local);
+        samples[i] = IIRRecurrence::tick<recurrenceOrder> (samples[i], c, local);
+        samples[i + 1] = IIRRecurrence::tick<recurrenceOrder> (samples[i + 1], c, local);
+        samples[i + 2] = IIRRecurrence::tick<recurrenceOrder> (samples[i + 2], c, local);
+        samples[i + 3] = IIRRecurrence::tick<recurrenceOrder> (samples[i + 3], c, local);
     }
 
     for (; i < numSamples; ++i)
-        samples[i] = tick<recurrenceOrder> (samples[i], local);
+        samples[i] = IIRRecurrence::tick<recurrenceOrder> (samples[i], c, local);
 
     std::copy (local, local + recurrenceOrder, s);
 }

@@ -67,8 +67,8 @@ private:
     size_t numValuesForOrder() const noexcept { return std::min (2 * order + 1, maxCoefficients); }
     void filterChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int groups) noexcept;
 
-    template <size_t recurrenceOrder>
-    SIMDFloat tick (SIMDFloat x, SIMDFloat* s) const noexcept;
+    void expandCurrentCoefficients (SIMDFloat* c) const noexcept;
+
 
     template <size_t recurrenceOrder>
     void processGroupWithOrder (SIMDFloat* samples, size_t numSamples, SIMDFloat* s) const noexcept;
