@@ -159,6 +159,7 @@ EditorWindow::EditorWindow (juce::AudioPluginInstance& instance)
     window->setUsingNativeTitleBar (true);
     window->setContentNonOwned (hostedEditor.get(), true);
     window->setTopLeftPosition (40, 40);
+    window->addToDesktop();
     window->setVisible (true);
 }
 
