@@ -274,6 +274,15 @@ namespace
             { 15.0f, 45.5f,  grey,   "far track" },
             { 15.0f, 150.0f, grey,   "near track" },
             { 15.0f, 9.6f,   grey,   "end mark" } } },
+        // The framework maps 0 to the nearer end of a range that lacks it, so nothing is drawn
+        // beyond the track.
+        { "centre hint on a range without zero", juce::Slider::LinearVertical, 10.0, 100.0, 55.0,
+          { { "FromCentre", true } }, true, {
+            { 15.0f, 189.6f, accent, "value track from the start" },
+            { 15.0f, 150.0f, accent, "value track" },
+            { 15.0f, 109.4f, accent, "value track ends 9 px below the thumb" },
+            { 15.0f, 191.5f, panel,  "nothing beyond the start" },
+            { 15.0f, 196.0f, panel,  "nothing beyond the start" } } },
         { "framework-style slider with a centre hint", juce::Slider::LinearVertical, -90.0, 90.0, 45.0,
           { { "StandardLinear", false }, { "FromCentre", true } }, true, {
             { 15.0f, 185.0f, accent, "value track from the start" },
