@@ -522,6 +522,10 @@ TEST_F (EditorOnScreen, PaintsTheGroundTheRoundedPanelsTheWhiteTitlesAndTheFoote
     const auto window = snapshot ("editor-window");
     auto& e = *editor;
 
+    // Before the first refresh both meters start empty: no gain reduction, no band level.
+    EXPECT_EQ (window.count (ImageProbe::isNear (gainRed, 2), Access::gainMeter (e).getBounds()), 0);
+    EXPECT_EQ (window.count (ImageProbe::isNear (levelGreen, 2), Access::levelMeter (e).getBounds()), 0);
+
     // Ground, beside the meters and below the panels' shadows.
     for (auto p : { juce::Point<int> (4, 200), juce::Point<int> (345, 200), juce::Point<int> (345, 380), juce::Point<int> (4, 372) })
         EXPECT_EQ (window.at (p.x, p.y), windowGround) << p.toString();
