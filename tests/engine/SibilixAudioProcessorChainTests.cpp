@@ -1,6 +1,7 @@
 #include "ambisonics/SphericalHarmonics.h"
 #include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "HeapUseCounter.h"
 #include "support/AllocationCounter.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
 
@@ -351,8 +352,9 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
         host.setParameter ("virtualMicFocus", (float) (random() % 101));
 
         AllocationCounter counter;
+        HeapUseCounter heapUse;
         host.processBlock (block);
-        allocations += counter.count();
+        allocations += counter.count() + heapUse.count();
     }
     EXPECT_EQ (allocations, 0u);
 }
