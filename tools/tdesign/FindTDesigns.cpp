@@ -406,6 +406,40 @@ void harmonics (double azimuthDeg, double elevationDeg, int maxDegree, std::vect
     }
 }
 
+// The same N3D harmonics, degree 0..t, quicker for the many evaluations of the polishing:
+// Boost's sectoral Legendre functions carried up in degree by its recurrence, with the phase
+// (-1)^m taken out, times N3D factors worked out once through log-gamma.
+std::vector<double> n3dFactors (int t)
+{
+    std::vector<double> f (size_t ((t + 1) * (t + 1)));
+    for (int l = 0; l <= t; ++l)
+        for (int m = 0; m <= l; ++m)
+            f[size_t (l * l + m)] = std::sqrt ((2.0 * l + 1.0) * (m == 0 ? 1.0 : 2.0)
+                                               * std::exp (std::lgamma (l - m + 1.0) - std::lgamma (l + m + 1.0)));
+    return f;
+}
+
+void quickHarmonics (double azimuthDeg, double elevationDeg, int t, const std::vector<double>& factors, std::vector<double>& y)
+{
+    const double azimuth = azimuthDeg * pi / 180.0, x = std::sin (elevationDeg * pi / 180.0);
+    y.resize (size_t ((t + 1) * (t + 1)));
+    for (int m = 0; m <= t; ++m)
+    {
+        const double c = std::cos (m * azimuth), sn = std::sin (m * azimuth);
+        double previous = 0, p = boost::math::legendre_p (m, m, x) * (m % 2 == 0 ? 1.0 : -1.0);
+        for (int l = m; l <= t; ++l)
+        {
+            const double value = p * factors[size_t (l * l + m)];
+            y[size_t (l * l + l + m)] = value * c;
+            if (m > 0)
+                y[size_t (l * l + l - m)] = value * sn;
+            const double following = boost::math::legendre_next (unsigned (l), unsigned (m), x, p, previous);
+            previous = p;
+            p = following;
+        }
+    }
+}
+
 std::string formatHundredths (int h)
 {
     char text[32];
@@ -439,30 +473,32 @@ void measure (const Angles& angles, int t, double& worstInside, double& largestN
 
 int partnerAzimuth (int az) { return az <= 0 ? az + 18000 : az - 18000; }
 
-// Greedy moves of 0.01 to 0.03 degree that lower the sum of squared means of degrees 1..t.
+// Greedy moves of up to 0.02 degree in each angle that lower the sum over degrees 1..t of the
+// means raised to the given even power (2 first, then higher powers to pull down the worst).
 // With antipodal pairs, row 2k + 1 is the antipode of row 2k and follows its moves.
-void polish (Angles& angles, int t, bool antipodal)
+void polish (Angles& angles, int t, bool antipodal, int power)
 {
     const size_t count = size_t ((t + 1) * (t + 1));
     const double n = double (angles.size());
+    const auto factors = n3dFactors (t);
     std::vector<double> sums (count, 0.0), y, yOld;
     for (const auto& a : angles)
     {
-        harmonics (a[0] / 100.0, a[1] / 100.0, t, y);
+        quickHarmonics (a[0] / 100.0, a[1] / 100.0, t, factors, y);
         for (size_t i = 0; i < count; ++i)
             sums[i] += y[i];
     }
     auto cost = [&] (const std::vector<double>& s) {
         double c = 0;
         for (size_t i = 1; i < count; ++i)
-            c += (s[i] / n) * (s[i] / n);
+            c += std::pow (s[i] / n * 1e4, power);
         return c;
     };
-    // Change of the sums when a row (and its partner) moves from one place to another.
+    // The sums after a row (and its partner) moves from one place to another.
     auto shifted = [&] (std::array<int, 2> from, std::array<int, 2> to) {
         std::vector<double> s = sums;
-        harmonics (from[0] / 100.0, from[1] / 100.0, t, yOld);
-        harmonics (to[0] / 100.0, to[1] / 100.0, t, y);
+        quickHarmonics (from[0] / 100.0, from[1] / 100.0, t, factors, yOld);
+        quickHarmonics (to[0] / 100.0, to[1] / 100.0, t, factors, y);
         for (int l = 1; l <= t; ++l)
         {
             const double factor = antipodal ? (l % 2 == 0 ? 2.0 : 0.0) : 1.0;
@@ -474,16 +510,17 @@ void polish (Angles& angles, int t, bool antipodal)
 
     double current = cost (sums);
     const size_t stride = antipodal ? 2 : 1;
-    for (int pass = 0; pass < 400; ++pass)
+    for (int pass = 0; pass < 40; ++pass)
     {
         bool improved = false;
         for (size_t r = 0; r < angles.size(); r += stride)
-            for (int coordinate = 0; coordinate < 2; ++coordinate)
-                for (int step : { 1, -1, 2, -2, 3, -3 })
+            for (int dAz = -2; dAz <= 2; ++dAz)
+                for (int dEl = -2; dEl <= 2; ++dEl)
                 {
                     auto to = angles[r];
-                    to[size_t (coordinate)] += step;
-                    if (to[1] > 9000 || to[1] < -9000)
+                    to[0] += dAz;
+                    to[1] += dEl;
+                    if ((dAz == 0 && dEl == 0) || to[1] > 9000 || to[1] < -9000)
                         continue;
                     if (to[0] > 18000)
                         to[0] -= 36000;
@@ -499,7 +536,6 @@ void polish (Angles& angles, int t, bool antipodal)
                         if (antipodal)
                             angles[r + 1] = { partnerAzimuth (to[0]), -to[1] };
                         improved = true;
-                        break;
                     }
                 }
         if (! improved)
@@ -529,10 +565,9 @@ Angles toAngles (const std::vector<Vec3>& x, bool antipodal)
     return angles;
 }
 
-Angles search (const TableSpec& spec, int threads)
+std::vector<Vec3> search (const TableSpec& spec, int threads)
 {
     const auto group = symmetryGroup (spec.symmetry);
-    const bool antipodal = spec.symmetry == "antipodal";
 
     if (spec.symmetry == "icosahedron")
     {
@@ -546,14 +581,12 @@ Angles search (const TableSpec& spec, int threads)
         double peak;
         const Vec3 axis = peakAxis (spec.strength + 1, vertices, peak);
         std::printf ("  %d: icosahedron, degree %d zonal peak %.4f\n", spec.rows, spec.strength + 1, peak);
-        auto angles = toAngles (turnToPole (axis, vertices), false);
-        polish (angles, spec.strength, false);
-        return angles;
+        return turnToPole (axis, vertices);
     }
 
     const size_t generators = size_t (spec.rows) / group.size();
-    const int maxStarts = 20000, wantedSuccesses = 24;
-    const double timeLimit = 900; // seconds
+    const int maxStarts = 20000, wantedSuccesses = 8;
+    const double timeLimit = 300; // seconds
     std::atomic<int> next { 0 }, successes { 0 }, finished { 0 };
     std::mutex lock;
     double bestPeak = -1;
@@ -597,11 +630,80 @@ Angles search (const TableSpec& spec, int threads)
     for (auto& thread : pool)
         thread.join();
     std::printf ("  %d: %d of %d starts reached a design\n", spec.rows, successes.load(), finished.load());
-    if (best.empty())
-        return {};
-    auto angles = toAngles (best, antipodal);
-    polish (angles, spec.strength, antipodal);
-    return angles;
+    return best;
+}
+
+// Rounds the points to the 0.01 degree grid in many turns about the vertical, polishes each on
+// the grid and keeps the one with the smallest worst mean of degree 1..t.
+Angles roundAndPolish (const TableSpec& spec, const std::vector<Vec3>& x, int threads)
+{
+    const bool antipodal = spec.symmetry == "antipodal";
+    const int maxTurns = 4000;
+    const double timeLimit = 60; // seconds
+    std::atomic<int> next { 0 };
+    std::mutex lock;
+    Angles best;
+    double bestWorst = 1e9, bestNext = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    auto worker = [&] {
+        for (;;)
+        {
+            const int turn = next++;
+            if (turn >= maxTurns || elapsed() > timeLimit)
+                return;
+            const Mat3 r = rotationAbout ({ 0, 0, 1 }, 2 * pi * turn * (std::sqrt (5.0) - 1) / 2);
+            std::vector<Vec3> turned;
+            for (const auto& xi : x)
+                turned.push_back (rotate (r, xi));
+            auto angles = toAngles (turned, antipodal);
+            for (int power : { 2, 8, 16 })
+                polish (angles, spec.strength, antipodal, power);
+            double worst, largestNext;
+            measure (angles, spec.strength, worst, largestNext);
+            std::lock_guard<std::mutex> guard (lock);
+            if (worst < bestWorst && largestNext >= 0.2)
+            {
+                bestWorst = worst;
+                bestNext = largestNext;
+                best = angles;
+                std::printf ("  %d: turn %d: worst mean %.2e, degree %d mean %.4f (%.0f s)\n", spec.rows, turn, worst,
+                             spec.strength + 1, largestNext, elapsed());
+                std::fflush (stdout);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back (worker);
+    for (auto& thread : pool)
+        thread.join();
+    return best;
+}
+
+// The unrounded points of a search are kept in the working folder, so that rounding and
+// polishing can be run again without searching.
+std::string pointFile (const TableSpec& spec)
+{
+    return "tdesign" + std::to_string (spec.rows) + "-" + spec.symmetry + ".points";
+}
+
+void savePoints (const TableSpec& spec, const std::vector<Vec3>& x)
+{
+    std::ofstream out (pointFile (spec));
+    out.precision (17);
+    for (const auto& v : x)
+        out << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
+}
+
+std::vector<Vec3> loadPoints (const TableSpec& spec)
+{
+    std::vector<Vec3> x;
+    std::ifstream in (pointFile (spec));
+    Vec3 v;
+    while (in >> v[0] >> v[1] >> v[2])
+        x.push_back (v);
+    return x;
 }
 
 // Tables already in the header, by row count, so that a partial run keeps the others.
@@ -687,7 +789,12 @@ int main (int argc, char** argv)
     for (const auto& spec : specs)
     {
         std::printf ("table %d, strength %d, %s\n", spec.rows, spec.strength, spec.symmetry.c_str());
-        auto angles = search (spec, threads);
+        auto x = loadPoints (spec);
+        if (x.size() == size_t (spec.rows))
+            std::printf ("  %d: points taken from %s\n", spec.rows, pointFile (spec).c_str());
+        else if (x = search (spec, threads); ! x.empty())
+            savePoints (spec, x);
+        const auto angles = x.empty() ? Angles {} : roundAndPolish (spec, x, threads);
         if (angles.empty())
         {
             std::printf ("  %d: no design found, table left as it was\n", spec.rows);
