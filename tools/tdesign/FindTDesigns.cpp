@@ -203,14 +203,15 @@ double energy (int t, const std::vector<Mat3>& group, const std::vector<double>&
 }
 
 // Limited-memory BFGS with a backtracking line search; returns the final energy.
-double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, int maxIterations)
+double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, int maxIterations,
+                 const std::atomic<bool>& stop)
 {
     constexpr size_t memory = 16;
     std::vector<std::vector<double>> s, y;
     std::vector<double> rho;
     std::vector<double> g, gNew, pNew, d (p.size());
     double e = energy (t, group, p, g);
-    for (int iteration = 0; iteration < maxIterations && e > 1e-26; ++iteration)
+    for (int iteration = 0; iteration < maxIterations && e > 1e-26 && ! stop; ++iteration)
     {
         // Two-loop recursion for d = -H g.
         std::vector<double> q = g, alpha (s.size());
@@ -586,8 +587,9 @@ std::vector<Vec3> search (const TableSpec& spec, int threads)
 
     const size_t generators = size_t (spec.rows) / group.size();
     const int maxStarts = 20000, wantedSuccesses = 8;
-    const double timeLimit = 300; // seconds
+    const double timeLimit = 240; // seconds
     std::atomic<int> next { 0 }, successes { 0 }, finished { 0 };
+    std::atomic<bool> enough { false };
     std::mutex lock;
     double bestPeak = -1;
     std::vector<Vec3> best;
@@ -605,15 +607,20 @@ std::vector<Vec3> search (const TableSpec& spec, int threads)
             std::vector<double> p (3 * generators);
             for (auto& v : p)
                 v = normal (random);
-            const double e = minimise (spec.strength, group, p, 60000);
+            const double e = minimise (spec.strength, group, p, 60000, enough);
             ++finished;
-            if (e > 1e-14)
+            if (e > 1e-12)
+            {
+                std::printf ("  %d: start %d stopped at %.2e (%.0f s)\n", spec.rows, run, e, elapsed());
+                std::fflush (stdout);
                 continue;
+            }
             const auto x = imagesOf (group, p);
             double peak;
             const Vec3 axis = peakAxis (spec.strength + 1, x, peak);
             std::lock_guard<std::mutex> guard (lock);
-            ++successes;
+            if (++successes >= wantedSuccesses)
+                enough = true;
             std::printf ("  %d: start %d reached %.2e, degree %d zonal peak %.4f (%.0f s)\n", spec.rows, run, e,
                          spec.strength + 1, peak, elapsed());
             std::fflush (stdout);
