@@ -136,6 +136,7 @@ const TableCase tables[] = {
     { "tDesign70", &SphericalTDesigns::tDesign70, 70, 11 },
     { "tDesign94", &SphericalTDesigns::tDesign94, 94, 13 },
     { "tDesign120", &SphericalTDesigns::tDesign120, 120, 15 },
+    { "tDesign156", &SphericalTDesigns::tDesign156, 156, 17 },
     { "tDesign204", &SphericalTDesigns::tDesign204, 204, 19 },
     { "tDesign240", &SphericalTDesigns::tDesign240, 240, 21 },
 };
