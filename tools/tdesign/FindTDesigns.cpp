@@ -38,14 +38,14 @@ using Angles = std::vector<std::array<int, 2>>; // azimuth, elevation in hundred
 
 constexpr double pi = 3.14159265358979323846;
 
-struct TableSpec
+struct TableRecipe
 {
     int rows;
     int strength;
     std::string symmetry;
 };
 
-const std::vector<TableSpec> defaultSpecs {
+const std::vector<TableRecipe> allRecipes {
     { 12, 5, "icosahedron" }, { 24, 7, "octahedral" },   { 48, 9, "octahedral" },
     { 70, 11, "antipodal" },  { 94, 13, "antipodal" },   { 120, 15, "icosahedral" },
     { 156, 17, "antipodal" }, { 204, 19, "antipodal" },  { 240, 21, "antipodal" }
@@ -53,9 +53,9 @@ const std::vector<TableSpec> defaultSpecs {
 
 int strengthOf (int rows)
 {
-    for (const auto& spec : defaultSpecs)
-        if (spec.rows == rows)
-            return spec.strength;
+    for (const auto& recipe : allRecipes)
+        if (recipe.rows == rows)
+            return recipe.strength;
     return 3; // the octahedron
 }
 
@@ -566,11 +566,11 @@ Angles toAngles (const std::vector<Vec3>& x, bool antipodal)
     return angles;
 }
 
-std::vector<Vec3> search (const TableSpec& spec, int threads)
+std::vector<Vec3> search (const TableRecipe& recipe, int threads)
 {
-    const auto group = symmetryGroup (spec.symmetry);
+    const auto group = symmetryGroup (recipe.symmetry);
 
-    if (spec.symmetry == "icosahedron")
+    if (recipe.symmetry == "icosahedron")
     {
         std::vector<Vec3> vertices;
         for (const auto& g : group)
@@ -580,12 +580,12 @@ std::vector<Vec3> search (const TableSpec& spec, int threads)
                 vertices.push_back (v);
         }
         double peak;
-        const Vec3 axis = peakAxis (spec.strength + 1, vertices, peak);
-        std::printf ("  %d: icosahedron, degree %d zonal peak %.4f\n", spec.rows, spec.strength + 1, peak);
+        const Vec3 axis = peakAxis (recipe.strength + 1, vertices, peak);
+        std::printf ("  %d: icosahedron, degree %d zonal peak %.4f\n", recipe.rows, recipe.strength + 1, peak);
         return turnToPole (axis, vertices);
     }
 
-    const size_t generators = size_t (spec.rows) / group.size();
+    const size_t generators = size_t (recipe.rows) / group.size();
     const int maxStarts = 20000, wantedSuccesses = 8;
     const double timeLimit = 240; // seconds
     std::atomic<int> next { 0 }, successes { 0 }, finished { 0 };
@@ -602,27 +602,27 @@ std::vector<Vec3> search (const TableSpec& spec, int threads)
             const int run = next++;
             if (run >= maxStarts || successes >= wantedSuccesses || elapsed() > timeLimit)
                 return;
-            std::mt19937_64 random (uint64_t (0x9e3779b97f4a7c15) + uint64_t (spec.rows) * uint64_t (7919) + uint64_t (run));
+            std::mt19937_64 random (uint64_t (0x9e3779b97f4a7c15) + uint64_t (recipe.rows) * uint64_t (7919) + uint64_t (run));
             std::normal_distribution<double> normal;
             std::vector<double> p (3 * generators);
             for (auto& v : p)
                 v = normal (random);
-            const double e = minimise (spec.strength, group, p, 60000, enough);
+            const double e = minimise (recipe.strength, group, p, 60000, enough);
             ++finished;
             if (e > 1e-12)
             {
-                std::printf ("  %d: start %d stopped at %.2e (%.0f s)\n", spec.rows, run, e, elapsed());
+                std::printf ("  %d: start %d stopped at %.2e (%.0f s)\n", recipe.rows, run, e, elapsed());
                 std::fflush (stdout);
                 continue;
             }
             const auto x = imagesOf (group, p);
             double peak;
-            const Vec3 axis = peakAxis (spec.strength + 1, x, peak);
+            const Vec3 axis = peakAxis (recipe.strength + 1, x, peak);
             std::lock_guard<std::mutex> guard (lock);
             if (++successes >= wantedSuccesses)
                 enough = true;
-            std::printf ("  %d: start %d reached %.2e, degree %d zonal peak %.4f (%.0f s)\n", spec.rows, run, e,
-                         spec.strength + 1, peak, elapsed());
+            std::printf ("  %d: start %d reached %.2e, degree %d zonal peak %.4f (%.0f s)\n", recipe.rows, run, e,
+                         recipe.strength + 1, peak, elapsed());
             std::fflush (stdout);
             if (peak > bestPeak)
             {
@@ -636,15 +636,15 @@ std::vector<Vec3> search (const TableSpec& spec, int threads)
         pool.emplace_back (worker);
     for (auto& thread : pool)
         thread.join();
-    std::printf ("  %d: %d of %d starts reached a design\n", spec.rows, successes.load(), finished.load());
+    std::printf ("  %d: %d of %d starts reached a design\n", recipe.rows, successes.load(), finished.load());
     return best;
 }
 
 // Rounds the points to the 0.01 degree grid in many turns about the vertical, polishes each on
 // the grid and keeps the one with the smallest worst mean of degree 1..t.
-Angles roundAndPolish (const TableSpec& spec, const std::vector<Vec3>& x, int threads)
+Angles roundAndPolish (const TableRecipe& recipe, const std::vector<Vec3>& x, int threads)
 {
-    const bool antipodal = spec.symmetry == "antipodal";
+    const bool antipodal = recipe.symmetry == "antipodal";
     const int maxTurns = 4000;
     const double timeLimit = 60; // seconds
     std::atomic<int> next { 0 };
@@ -665,17 +665,17 @@ Angles roundAndPolish (const TableSpec& spec, const std::vector<Vec3>& x, int th
                 turned.push_back (rotate (r, xi));
             auto angles = toAngles (turned, antipodal);
             for (int power : { 2, 8, 16 })
-                polish (angles, spec.strength, antipodal, power);
+                polish (angles, recipe.strength, antipodal, power);
             double worst, largestNext;
-            measure (angles, spec.strength, worst, largestNext);
+            measure (angles, recipe.strength, worst, largestNext);
             std::lock_guard<std::mutex> guard (lock);
             if (worst < bestWorst && largestNext >= 0.2)
             {
                 bestWorst = worst;
                 bestNext = largestNext;
                 best = angles;
-                std::printf ("  %d: turn %d: worst mean %.2e, degree %d mean %.4f (%.0f s)\n", spec.rows, turn, worst,
-                             spec.strength + 1, largestNext, elapsed());
+                std::printf ("  %d: turn %d: worst mean %.2e, degree %d mean %.4f (%.0f s)\n", recipe.rows, turn, worst,
+                             recipe.strength + 1, largestNext, elapsed());
                 std::fflush (stdout);
             }
         }
@@ -690,23 +690,23 @@ Angles roundAndPolish (const TableSpec& spec, const std::vector<Vec3>& x, int th
 
 // The unrounded points of a search are kept in the working folder, so that rounding and
 // polishing can be run again without searching.
-std::string pointFile (const TableSpec& spec)
+std::string pointFile (const TableRecipe& recipe)
 {
-    return "tdesign" + std::to_string (spec.rows) + "-" + spec.symmetry + ".points";
+    return "tdesign" + std::to_string (recipe.rows) + "-" + recipe.symmetry + ".points";
 }
 
-void savePoints (const TableSpec& spec, const std::vector<Vec3>& x)
+void savePoints (const TableRecipe& recipe, const std::vector<Vec3>& x)
 {
-    std::ofstream out (pointFile (spec));
+    std::ofstream out (pointFile (recipe));
     out.precision (17);
     for (const auto& v : x)
         out << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
 }
 
-std::vector<Vec3> loadPoints (const TableSpec& spec)
+std::vector<Vec3> loadPoints (const TableRecipe& recipe)
 {
     std::vector<Vec3> x;
-    std::ifstream in (pointFile (spec));
+    std::ifstream in (pointFile (recipe));
     Vec3 v;
     while (in >> v[0] >> v[1] >> v[2])
         x.push_back (v);
@@ -771,43 +771,43 @@ int main (int argc, char** argv)
     auto tables = readHeader (path);
     tables[6] = { { 0, 0 }, { -18000, 0 }, { 9000, 0 }, { -9000, 0 }, { 0, 9000 }, { 0, -9000 } };
 
-    std::vector<TableSpec> specs;
+    std::vector<TableRecipe> chosenRecipes;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
         const int rows = std::atoi (arg.c_str());
         if (rows == 6)
             continue; // the octahedron is written as it is
-        auto spec = std::find_if (defaultSpecs.begin(), defaultSpecs.end(), [&] (const TableSpec& s) { return s.rows == rows; });
-        if (spec == defaultSpecs.end())
+        auto recipe = std::find_if (allRecipes.begin(), allRecipes.end(), [&] (const TableRecipe& s) { return s.rows == rows; });
+        if (recipe == allRecipes.end())
         {
             std::cerr << "no table with " << rows << " rows\n";
             return 1;
         }
-        TableSpec chosen = *spec;
+        TableRecipe chosen = *recipe;
         if (const auto colon = arg.find (':'); colon != std::string::npos)
             chosen.symmetry = arg.substr (colon + 1);
-        specs.push_back (chosen);
+        chosenRecipes.push_back (chosen);
     }
     if (argc == 2)
-        specs = defaultSpecs;
+        chosenRecipes = allRecipes;
 
     const int threads = int (std::max (1u, std::thread::hardware_concurrency()));
-    for (const auto& spec : specs)
+    for (const auto& recipe : chosenRecipes)
     {
-        std::printf ("table %d, strength %d, %s\n", spec.rows, spec.strength, spec.symmetry.c_str());
-        auto x = loadPoints (spec);
-        if (x.size() == size_t (spec.rows))
-            std::printf ("  %d: points taken from %s\n", spec.rows, pointFile (spec).c_str());
-        else if (x = search (spec, threads); ! x.empty())
-            savePoints (spec, x);
-        const auto angles = x.empty() ? Angles {} : roundAndPolish (spec, x, threads);
+        std::printf ("table %d, strength %d, %s\n", recipe.rows, recipe.strength, recipe.symmetry.c_str());
+        auto x = loadPoints (recipe);
+        if (x.size() == size_t (recipe.rows))
+            std::printf ("  %d: points taken from %s\n", recipe.rows, pointFile (recipe).c_str());
+        else if (x = search (recipe, threads); ! x.empty())
+            savePoints (recipe, x);
+        const auto angles = x.empty() ? Angles {} : roundAndPolish (recipe, x, threads);
         if (angles.empty())
         {
-            std::printf ("  %d: no design found, table left as it was\n", spec.rows);
+            std::printf ("  %d: no design found, table left as it was\n", recipe.rows);
             continue;
         }
-        tables[spec.rows] = angles;
+        tables[recipe.rows] = angles;
         writeHeader (path, tables);
     }
     writeHeader (path, tables);
