@@ -25,10 +25,7 @@ SibilixAudioProcessor::SibilixAudioProcessor()
     detectorLowPass = std::make_unique<InterpolatingIIRFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
     detectorHighPass = std::make_unique<InterpolatingIIRFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
 
-    lowerEdge.reset (0);
-    lowerEdge.setCurrentAndTargetValue (0.0f);
-    upperEdge.reset (0);
-    upperEdge.setCurrentAndTargetValue (0.0f);
+    forgetBandEdges();
 
     virtualMicAzimuthParameter   = parameters.getRawParameterValue ("virtualMicAzimuth");
     virtualMicElevationParameter = parameters.getRawParameterValue ("virtualMicElevation");
@@ -115,10 +112,7 @@ void SibilixAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     highBandBuffer.setSize (maxChannels, n);
 
     // Forget the edges so that the reset below computes every coefficient for the new rate.
-    lowerEdge.reset (0);
-    lowerEdge.setCurrentAndTargetValue (0.0f);
-    upperEdge.reset (0);
-    upperEdge.setCurrentAndTargetValue (0.0f);
+    forgetBandEdges();
 
     prepareBandFilters (sampleRate, n);
     compressor.prepare (sampleRate, n);
@@ -132,6 +126,15 @@ void SibilixAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     blockGains.assign ((size_t) n, 0.0f);
 
     reset();
+}
+
+// Edges of 0 Hz match no real edge, so the next band update writes every coefficient.
+void SibilixAudioProcessor::forgetBandEdges()
+{
+    lowerEdge.reset (0);
+    lowerEdge.setCurrentAndTargetValue (0.0f);
+    upperEdge.reset (0);
+    upperEdge.setCurrentAndTargetValue (0.0f);
 }
 
 // Buffers and filters keep their memory until the next preparation.
@@ -235,19 +238,14 @@ void SibilixAudioProcessor::updateBandFilters()
         return std::array<float, 6> { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 };
     };
 
-    // Six values with a0 = 1; the framework divides by a0 and keeps five.
-    const auto assign = [] (juce::dsp::IIR::Coefficients<float>& target, const std::array<float, 6>& c)
-    {
-        target = c;
-    };
-
+    // Six values with a0 = 1 go into each filter's own coefficient object.
     if (! (lowerEdge.getNextValue() == lower))
     {
         const auto high = coefficientsFor (lower, true);
         const auto low = coefficientsFor (lower, false);
-        assign (*crossoverHighPass[0]->coefficients, high);
-        assign (*crossoverLowPass[0]->coefficients, low);
-        assign (*detectorHighPass->coefficients, high);
+        *crossoverHighPass[0]->coefficients = high;
+        *crossoverLowPass[0]->coefficients = low;
+        *detectorHighPass->coefficients = high;
         lowerEdge.setTargetValue (lower);
     }
 
@@ -255,11 +253,11 @@ void SibilixAudioProcessor::updateBandFilters()
     {
         const auto high = coefficientsFor (upper, true);
         const auto low = coefficientsFor (upper, false);
-        assign (*crossoverHighPass[1]->coefficients, high);
-        assign (*crossoverLowPass[1]->coefficients, low);
-        assign (*allPassHighPass->coefficients, high);
-        assign (*allPassLowPass->coefficients, low);
-        assign (*detectorLowPass->coefficients, low);
+        *crossoverHighPass[1]->coefficients = high;
+        *crossoverLowPass[1]->coefficients = low;
+        *allPassHighPass->coefficients = high;
+        *allPassLowPass->coefficients = low;
+        *detectorLowPass->coefficients = low;
         upperEdge.setTargetValue (upper);
     }
 }

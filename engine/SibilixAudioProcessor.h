@@ -69,6 +69,7 @@ private:
     void updateBandFilters();
     void updateCompressorParameters();
     void prepareBandFilters (double sampleRate, int maximumBlockSize);
+    void forgetBandEdges();
 
     // One pass of the chain over a block of at most the prepared maximum size.
     void processPiece (juce::AudioBuffer<float>& buffer, int numIn, int numOut);

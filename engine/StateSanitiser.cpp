@@ -14,14 +14,20 @@ bool StateSanitiser::isFiniteNumber (const juce::var& value)
     if (! value.isString())
         return false;
 
-    const auto text = value.toString().trim().toStdString();
+    double number = 0.0;
+    return parseFiniteNumber (value.toString(), number);
+}
 
-    if (text.empty())
+bool StateSanitiser::parseFiniteNumber (const juce::String& text, double& number)
+{
+    const auto trimmed = text.trim().toStdString();
+
+    if (trimmed.empty())
         return false;
 
     char* end = nullptr;
-    const auto number = std::strtod (text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite (number);
+    number = std::strtod (trimmed.c_str(), &end);
+    return end == trimmed.c_str() + trimmed.size() && std::isfinite (number);
 }
 
 void StateSanitiser::prepare (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)

@@ -53,6 +53,9 @@ struct Reference
     {
     }
 
+    // The edges of the default band, 5000 Hz and one octave wide.
+    static Reference forDefaultBand (double fs) { return { 5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), fs }; }
+
     // low, band and high parts of one sample
     std::array<double, 3> split (double x)
     {
@@ -156,7 +159,7 @@ TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusB
     const auto input = audio;
     host.process (audio, 512);
 
-    Reference reference (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
+    auto reference = Reference::forDefaultBand (44100.0);
     double worst = 0.0;
     for (int i = 0; i < input.getNumSamples(); ++i)
     {
@@ -176,10 +179,9 @@ TEST_F (SibilixAudioProcessorChain, MonitorGivesTheNegatedGainScaledBandAlone)
     const auto input = audio;
     host.process (audio, 512);
 
-    Reference reference (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
     for (int ch = 0; ch < 4; ++ch)
     {
-        Reference perChannel (5000.0 / std::sqrt (2.0), 5000.0 * std::sqrt (2.0), 44100.0);
+        auto perChannel = Reference::forDefaultBand (44100.0);
         double worst = 0.0;
         for (int i = 0; i < input.getNumSamples(); ++i)
             worst = std::max (worst, std::abs (audio.getSample (ch, i) + perChannel.split (input.getSample (ch, i))[1]));

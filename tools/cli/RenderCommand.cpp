@@ -1,6 +1,7 @@
 #include "tools/cli/RenderCommand.h"
 
 #include "engine/SibilixAudioProcessor.h"
+#include "engine/StateSanitiser.h"
 #include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
 #include "tools/cli/DemoScene.h"
@@ -8,20 +9,25 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
 constexpr int maximumBlockSize = 65536;
 
-bool parseNumber (const juce::String& text, double& value)
+bool parseNumber (const juce::String& text, double& value) { return StateSanitiser::parseFiniteNumber (text, value); }
+
+// A 32-bit float WAV writer on a file; null when the file cannot be written.
+std::unique_ptr<juce::AudioFormatWriter> createFloatWavWriter (const juce::File& file, double sampleRate, int channels)
 {
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtod (trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size() && std::isfinite (value);
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+    return writer;
 }
 
 float decibels (float gain) { return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f; }
@@ -162,23 +168,11 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     // Written next to the target and renamed at the end, so a failed run leaves no file that
     // looks complete.
     juce::TemporaryFile temporary (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    auto writer = createFloatWavWriter (temporary.getFile(), sampleRate, channels);
+    if (writer == nullptr)
     {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-        {
-            error = "cannot write " + options.output.getFullPathName();
-            return false;
-        }
-
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
-        if (writer == nullptr)
-        {
-            error = "cannot write a " + juce::String (channels) + "-channel WAV file";
-            return false;
-        }
-        stream.release();
+        error = "cannot write " + options.output.getFullPathName();
+        return false;
     }
 
     const auto total = reader->lengthInSamples;
@@ -260,16 +254,12 @@ juce::File writeDemoInput (const juce::File& file, juce::String& error)
     const auto scene = DemoScene::render();
     juce::TemporaryFile temporary (file);
     {
-        juce::WavAudioFormat wav;
-        auto stream = temporary.getFile().createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            stream != nullptr ? wav.createWriterFor (stream.get(), DemoScene::sampleRate, 16, 32, {}, 0) : nullptr);
+        auto writer = createFloatWavWriter (temporary.getFile(), DemoScene::sampleRate, scene.getNumChannels());
         if (writer == nullptr)
         {
             error = "cannot write " + file.getFullPathName();
             return {};
         }
-        stream.release();
         writer->writeFromAudioSampleBuffer (scene, 0, scene.getNumSamples());
     }
     if (! temporary.overwriteTargetFileWithTemporary())
