@@ -12,6 +12,40 @@ constexpr size_t glidingOrder = 2;
 
 using SampleFormat = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
 
+// Four channels into one group's registers and back: plain copies that the compiler turns
+// into register shuffles, much cheaper than the framework's general sample converters.
+void interleaveFour (float* const* channels, float* lanes, int numSamples) noexcept
+{
+    const float* a = channels[0];
+    const float* b = channels[1];
+    const float* c = channels[2];
+    const float* d = channels[3];
+
+    for (int i = 0; i < numSamples; ++i, lanes += 4)
+    {
+        lanes[0] = a[i];
+        lanes[1] = b[i];
+        lanes[2] = c[i];
+        lanes[3] = d[i];
+    }
+}
+
+void deinterleaveFour (const float* lanes, float* const* channels, int numSamples) noexcept
+{
+    float* a = channels[0];
+    float* b = channels[1];
+    float* c = channels[2];
+    float* d = channels[3];
+
+    for (int i = 0; i < numSamples; ++i, lanes += 4)
+    {
+        a[i] = lanes[0];
+        b[i] = lanes[1];
+        c[i] = lanes[2];
+        d[i] = lanes[3];
+    }
+}
+
 float* lanesOf (juce::dsp::SIMDRegister<float>* samples) noexcept
 {
     return reinterpret_cast<float*> (samples);
@@ -131,9 +165,7 @@ void InterpolatingIIRFilterSIMD::filterChunk (juce::AudioBuffer<float>& buffer, 
                                                                : spareChannels.getChannelPointer (i);
 
     for (size_t g = 0; g < static_cast<size_t> (groups); ++g)
-        juce::AudioData::interleaveSamples (juce::AudioData::NonInterleavedSource<SampleFormat> { channelPointers.get() + g * channelsPerGroup, channelsPerGroup },
-                                            juce::AudioData::InterleavedDest<SampleFormat> { lanesOf (interleavedBlock.getChannelPointer (g)), channelsPerGroup },
-                                            numSamples);
+        interleaveFour (channelPointers.get() + g * channelsPerGroup, lanesOf (interleavedBlock.getChannelPointer (g)), numSamples);
 
     if (isGliding)
     {
@@ -151,14 +183,11 @@ void InterpolatingIIRFilterSIMD::filterChunk (juce::AudioBuffer<float>& buffer, 
     }
     else
     {
-        for (size_t g = 0; g < static_cast<size_t> (groups); ++g)
-            processGroup (interleavedBlock.getSingleChannelBlock (g).getSubBlock (0, static_cast<size_t> (numSamples)), g * order);
+        processGroups (static_cast<size_t> (groups), static_cast<size_t> (numSamples));
     }
 
     for (size_t g = 0; g < static_cast<size_t> (groups); ++g)
-        juce::AudioData::deinterleaveSamples (juce::AudioData::InterleavedSource<SampleFormat> { lanesOf (interleavedBlock.getChannelPointer (g)), channelsPerGroup },
-                                              juce::AudioData::NonInterleavedDest<SampleFormat> { channelPointers.get() + g * channelsPerGroup, channelsPerGroup },
-                                              numSamples);
+        deinterleaveFour (lanesOf (interleavedBlock.getChannelPointer (g)), channelPointers.get() + g * channelsPerGroup, numSamples);
 }
 
 void InterpolatingIIRFilterSIMD::updateTarget()
@@ -265,6 +294,58 @@ void InterpolatingIIRFilterSIMD::processGroupWithOrder (SIMDFloat* samples, size
         samples[i] = IIRRecurrence::tick<recurrenceOrder> (samples[i], c, local);
 
     std::copy (local, local + recurrenceOrder, s);
+}
+
+template <size_t recurrenceOrder, size_t groups>
+void InterpolatingIIRFilterSIMD::processGroupsWithOrder (size_t numSamples) noexcept
+{
+    SIMDFloat expanded[maxCoefficients];
+    expandCurrentCoefficients (expanded);
+    const auto c = [&expanded] (size_t k) { return expanded[k]; };
+
+    SIMDFloat* samples[groups];
+    SIMDFloat local[groups][recurrenceOrder];
+
+    for (size_t g = 0; g < groups; ++g)
+    {
+        samples[g] = interleavedBlock.getChannelPointer (g);
+        std::copy (state + g * recurrenceOrder, state + (g + 1) * recurrenceOrder, local[g]);
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+        for (size_t g = 0; g < groups; ++g)
+            samples[g][i] = IIRRecurrence::tick<recurrenceOrder> (samples[g][i], c, local[g]);
+
+    for (size_t g = 0; g < groups; ++g)
+        std::copy (local[g], local[g] + recurrenceOrder, state + g * recurrenceOrder);
+}
+
+void InterpolatingIIRFilterSIMD::processGroups (size_t groups, size_t numSamples) noexcept
+{
+    const auto run = [this, numSamples, groups] (auto orderConstant)
+    {
+        constexpr size_t o = decltype (orderConstant)::value;
+
+        switch (groups)
+        {
+            case 1:  processGroupsWithOrder<o, 1> (numSamples); break;
+            case 2:  processGroupsWithOrder<o, 2> (numSamples); break;
+            case 3:  processGroupsWithOrder<o, 3> (numSamples); break;
+            case 4:  processGroupsWithOrder<o, 4> (numSamples); break;
+            default:
+                for (size_t g = 0; g < groups; ++g)
+                    processGroupWithOrder<o> (interleavedBlock.getChannelPointer (g), numSamples, state + g * o);
+                break;
+        }
+    };
+
+    switch (order)
+    {
+        case 1:  run (std::integral_constant<size_t, 1>()); break;
+        case 2:  run (std::integral_constant<size_t, 2>()); break;
+        case 3:  run (std::integral_constant<size_t, 3>()); break;
+        default: break;
+    }
 }
 
 void InterpolatingIIRFilterSIMD::processGroup (juce::dsp::AudioBlock<SIMDFloat> group, size_t stateIndex) noexcept

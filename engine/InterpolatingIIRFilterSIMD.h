@@ -73,6 +73,13 @@ private:
     template <size_t recurrenceOrder>
     void processGroupWithOrder (SIMDFloat* samples, size_t numSamples, SIMDFloat* s) const noexcept;
 
+    // The steady path for all active groups at once: the groups' recurrences are independent,
+    // so running them side by side sample by sample hides each one's latency.
+    void processGroups (size_t groups, size_t numSamples) noexcept;
+
+    template <size_t recurrenceOrder, size_t groups>
+    void processGroupsWithOrder (size_t numSamples) noexcept;
+
     // What the storage was built for, so that an unchanged preparation can reuse it.
     bool storageBuilt = false;
     size_t storageGroups = 0;
