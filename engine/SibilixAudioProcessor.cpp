@@ -1,6 +1,7 @@
 #include "engine/SibilixAudioProcessor.h"
 
 #include "editor/SibilixAudioProcessorEditor.h"
+#include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
 
 namespace
@@ -27,16 +28,16 @@ SibilixAudioProcessor::SibilixAudioProcessor()
 
     forgetBandEdges();
 
-    virtualMicAzimuthParameter   = parameters.getRawParameterValue ("virtualMicAzimuth");
-    virtualMicElevationParameter = parameters.getRawParameterValue ("virtualMicElevation");
-    virtualMicFocusParameter     = parameters.getRawParameterValue ("virtualMicFocus");
-    bandCentreParameter          = parameters.getRawParameterValue ("bandCentre");
-    bandWidthParameter           = parameters.getRawParameterValue ("bandWidth");
-    thresholdParameter           = parameters.getRawParameterValue ("threshold");
-    ratioParameter               = parameters.getRawParameterValue ("ratio");
-    attackTimeParameter          = parameters.getRawParameterValue ("attackTime");
-    releaseTimeParameter         = parameters.getRawParameterValue ("releaseTime");
-    monitorBandParameter         = parameters.getRawParameterValue ("monitorBand");
+    virtualMicAzimuthParameter   = parameters.getRawParameterValue (ParameterIds::virtualMicAzimuth);
+    virtualMicElevationParameter = parameters.getRawParameterValue (ParameterIds::virtualMicElevation);
+    virtualMicFocusParameter     = parameters.getRawParameterValue (ParameterIds::virtualMicFocus);
+    bandCentreParameter          = parameters.getRawParameterValue (ParameterIds::bandCentre);
+    bandWidthParameter           = parameters.getRawParameterValue (ParameterIds::bandWidth);
+    thresholdParameter           = parameters.getRawParameterValue (ParameterIds::threshold);
+    ratioParameter               = parameters.getRawParameterValue (ParameterIds::ratio);
+    attackTimeParameter          = parameters.getRawParameterValue (ParameterIds::attackTime);
+    releaseTimeParameter         = parameters.getRawParameterValue (ParameterIds::releaseTime);
+    monitorBandParameter         = parameters.getRawParameterValue (ParameterIds::monitorBand);
 
     // The rest of the DSP set-up: gain computer defaults, the meter coefficient for 1024-sample
     // blocks at 44.1 kHz, and the filters' first coefficients.
@@ -64,26 +65,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    const auto addFloat = [&layout] (const char* id, const char* name, float start, float end,
-                                     float step, float defaultValue, const char* label)
+    for (const auto& p : parameterTable)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> { start, end, step },
-            defaultValue, juce::AudioParameterFloatAttributes().withLabel (label)));
-    };
+        const juce::ParameterID id { p.id, 0 };
 
-    addFloat ("virtualMicAzimuth", "Virtual Mic Azimuth", -180.0f, 180.0f, 0.1f, 0.0f, "deg");
-    addFloat ("virtualMicElevation", "Virtual Mic Elevation", -90.0f, 90.0f, 0.1f, 0.0f, "deg");
-    addFloat ("virtualMicFocus", "Virtual Mic Focus", 0.0f, 100.0f, 1.0f, 0.0f, "%");
-    addFloat ("bandCentre", "Band Centre Frequency", 1000.0f, 14000.0f, 1.0f, 5000.0f, "Hz");
-    addFloat ("bandWidth", "Band Width", 0.1f, 3.0f, 0.1f, 1.0f, "Octaves");
-    addFloat ("threshold", "Threshold", -90.0f, 0.0f, 0.1f, -25.0f, "dB");
-    addFloat ("ratio", "Ratio", 1.0f, 20.0f, 0.1f, 4.0f, " : 1");
-    addFloat ("attackTime", "Attack Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
-    addFloat ("releaseTime", "Release Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
-
-    layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { "monitorBand", 0 }, "Monitor", false, juce::AudioParameterBoolAttributes()));
+        if (p.isSwitch)
+            layout.add (std::make_unique<juce::AudioParameterBool> (
+                id, p.name, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.label)));
+        else
+            layout.add (std::make_unique<juce::AudioParameterFloat> (
+                id, p.name, juce::NormalisableRange<float> { p.start, p.end, p.step }, p.defaultValue,
+                juce::AudioParameterFloatAttributes().withLabel (p.label)));
+    }
 
     return layout;
 }

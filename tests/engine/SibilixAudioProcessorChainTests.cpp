@@ -1,4 +1,5 @@
 #include "ambisonics/SphericalHarmonics.h"
+#include "engine/ParameterTable.h"
 #include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
 #include "HeapUseCounter.h"
@@ -91,8 +92,8 @@ TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
     for (const auto& row : { Row { 5000.0f, 1.0f, 3535.53f, 7071.07f }, Row { 14000.0f, 3.0f, 4949.75f, 20000.0f },
                              Row { 1000.0f, 3.0f, 353.553f, 2828.43f } })
     {
-        host.setParameter ("bandCentre", row.centre);
-        host.setParameter ("bandWidth", row.width);
+        host.setParameter (ParameterIds::bandCentre, row.centre);
+        host.setParameter (ParameterIds::bandWidth, row.width);
         prepare (3, 48000.0, 512);
         EXPECT_NEAR (Access::lowerEdge (processor()), row.lower, 0.05f);
         EXPECT_NEAR (Access::upperEdge (processor()), row.upper, 0.05f);
@@ -122,18 +123,18 @@ TEST_F (SibilixAudioProcessorChain, RewritesCoefficientsOnlyForAnEdgeThatMoved)
     host.processBlock (block);
     EXPECT_EQ (marked(), std::vector<bool> (8, true)) << "unchanged parameters rewrite nothing";
 
-    host.setParameter ("bandWidth", 2.0f);
+    host.setParameter (ParameterIds::bandWidth, 2.0f);
     host.processBlock (block);
     EXPECT_EQ (marked(), std::vector<bool> (8, false)) << "a new width moves both edges";
 
     markAll();
-    host.setParameter ("bandCentre", 15000.0f / 4.0f); // with width 2 the upper edge is 7500 Hz
+    host.setParameter (ParameterIds::bandCentre, 15000.0f / 4.0f); // with width 2 the upper edge is 7500 Hz
     host.processBlock (block);
     markAll();
-    host.setParameter ("bandCentre", 14000.0f); // upper edge stays capped at 20000 Hz
-    host.setParameter ("bandWidth", 3.0f);
+    host.setParameter (ParameterIds::bandCentre, 14000.0f); // upper edge stays capped at 20000 Hz
+    host.setParameter (ParameterIds::bandWidth, 3.0f);
     host.processBlock (block);
-    host.setParameter ("bandCentre", 13000.0f);
+    host.setParameter (ParameterIds::bandCentre, 13000.0f);
     markAll();
     host.processBlock (block);
     const auto afterLowerOnly = marked();
@@ -153,7 +154,7 @@ TEST_F (SibilixAudioProcessorChain, ANewSampleRateRecomputesTheCoefficients)
 
 TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusBand)
 {
-    host.setParameter ("ratio", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
     prepare (1, 44100.0, 512);
     auto audio = planeWave (1, 4096, 0.0f, 0.0f, 0.5f);
     const auto input = audio;
@@ -172,8 +173,8 @@ TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusB
 
 TEST_F (SibilixAudioProcessorChain, MonitorGivesTheNegatedGainScaledBandAlone)
 {
-    host.setParameter ("ratio", 1.0f);
-    host.setParameter ("monitorBand", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
+    host.setParameter (ParameterIds::monitorBand, 1.0f);
     prepare (1, 44100.0, 512);
     auto audio = planeWave (1, 2048, 0.0f, 0.0f, 0.5f);
     const auto input = audio;
@@ -215,7 +216,7 @@ TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
 
 TEST_F (SibilixAudioProcessorChain, ShortAndLongBlocksGiveTheSameResultAsPreparedBlocks)
 {
-    host.setParameter ("ratio", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
     auto reference = planeWave (3, 6000, 40.0f, 10.0f, 0.5f);
     auto shortBlocks = reference, longBlocks = reference;
 
@@ -275,7 +276,7 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
     const auto measure = [&] (float azimuth)
     {
         OfflineHost fresh (AaxRegistration::createProcessor());
-        fresh.setParameter ("virtualMicFocus", 100.0f);
+        fresh.setParameter (ParameterIds::virtualMicFocus, 100.0f);
         EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
         fresh.prepare (fs, 512);
         auto audio = planeWave (3, 48000, azimuth, 0.0f, 1.0f, 9);
@@ -303,8 +304,8 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
 
 TEST_F (SibilixAudioProcessorChain, EdgesAtHalfTheSampleRateStayStable)
 {
-    host.setParameter ("bandCentre", 14000.0f);
-    host.setParameter ("bandWidth", 3.0f);
+    host.setParameter (ParameterIds::bandCentre, 14000.0f);
+    host.setParameter (ParameterIds::bandWidth, 3.0f);
     for (auto fs : { 8000.0, 22050.0, 32000.0, 40000.0 })
     {
         prepare (3, fs, 256);
@@ -349,9 +350,9 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
             for (int ch = 4; ch < 16; ++ch)
                 block.clear (ch, 0, 512);
 
-        host.setParameter ("virtualMicAzimuth", (float) (random() % 360) - 180.0f);
-        host.setParameter ("bandCentre", 1000.0f + (float) (random() % 13000));
-        host.setParameter ("virtualMicFocus", (float) (random() % 101));
+        host.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
+        host.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
+        host.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
 
         AllocationCounter counter;
         HeapUseCounter heapUse;

@@ -1,3 +1,4 @@
+#include "engine/ParameterTable.h"
 #include "host/AaxRegistration.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST (AaxRegistration, DescribeCommandPrintsTheRegistrationAsJson)
     ASSERT_EQ (json["components"].size(), 3);
     EXPECT_EQ (json["components"][2]["channels"].toString(), "16");
     ASSERT_EQ (json["parameters"].size(), 10);
-    EXPECT_EQ (json["parameters"][3]["id"].toString(), "bandCentre");
+    EXPECT_EQ (json["parameters"][3]["id"].toString(), ParameterIds::bandCentre);
     EXPECT_EQ (json["parameters"][3]["defaultText"].toString(), "5000");
     EXPECT_EQ (json["parameters"][6]["label"].toString(), " : 1");
     EXPECT_EQ (json["parameters"][4]["step"].toString(), "0.1");

@@ -1,3 +1,4 @@
+#include "engine/ParameterTable.h"
 #include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
 
@@ -43,12 +44,12 @@ TEST_F (OfflineHostTest, CoversTheWholeBufferInTheBlocksItIsAskedFor)
 
 TEST_F (OfflineHostTest, SetsParametersInPlainUnitsAndRoundTripsState)
 {
-    EXPECT_TRUE (host.setParameter ("bandCentre", 6500.0f));
+    EXPECT_TRUE (host.setParameter (ParameterIds::bandCentre, 6500.0f));
     EXPECT_FALSE (host.setParameter ("noSuchParameter", 1.0f));
-    EXPECT_FLOAT_EQ (host.getParameter ("bandCentre"), 6500.0f);
+    EXPECT_FLOAT_EQ (host.getParameter (ParameterIds::bandCentre), 6500.0f);
 
     const auto state = host.saveState();
-    host.setParameter ("bandCentre", 2000.0f);
+    host.setParameter (ParameterIds::bandCentre, 2000.0f);
     host.restoreState (state);
-    EXPECT_FLOAT_EQ (host.getParameter ("bandCentre"), 6500.0f);
+    EXPECT_FLOAT_EQ (host.getParameter (ParameterIds::bandCentre), 6500.0f);
 }

@@ -344,10 +344,6 @@ std::map<juce::String, double> savedPluginValues (juce::AudioPluginInstance& ins
     return values;
 }
 
-const char* const parameterIds[] = { "virtualMicAzimuth", "virtualMicElevation", "virtualMicFocus",
-                                     "bandCentre", "bandWidth", "threshold", "ratio", "attackTime",
-                                     "releaseTime", "monitorBand" };
-
 std::vector<juce::AudioProcessorParameter*> tableParameters (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> result;
@@ -599,8 +595,8 @@ TEST (Vst3Validator, FollowsEveryParameterAutomatedIn32SampleSubBlocks)
     for (std::size_t p = 0; p < parameters.size(); ++p)
     {
         const auto& row = parameterTable()[p];
-        ASSERT_EQ (saved.count (parameterIds[p]), 1u) << parameterIds[p];
-        EXPECT_NEAR (saved.at (parameterIds[p]), row.valueFor (last[p]), 1.0e-4) << parameterIds[p];
+        ASSERT_EQ (saved.count (row.id), 1u) << row.id;
+        EXPECT_NEAR (saved.at (row.id), row.valueFor (last[p]), 1.0e-4) << row.id;
     }
 }
 
