@@ -1,7 +1,7 @@
 #include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ void processBlock (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     host.setLayout (juce::AudioChannelSet::ambisonic (order));
     host.setParameter (ParameterIds::virtualMicFocus, 100.0f);
     host.prepare (sampleRate, blockSize);

@@ -2,7 +2,7 @@
 #include "editor/TesselColours.h"
 #include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
+#include "host/PluginFactory.h"
 
 #include "support/ImageProbe.h"
 #include "support/RepaintCounter.h"
@@ -101,7 +101,7 @@ const juce::Colour levelGreen { 0xff005b00 };
 
 std::unique_ptr<SibilixAudioProcessor> makeProcessor()
 {
-    auto created = AaxRegistration::createProcessor();
+    auto created = createProcessorAsPluginWrapper();
     return std::unique_ptr<SibilixAudioProcessor> (dynamic_cast<SibilixAudioProcessor*> (created.release()));
 }
 

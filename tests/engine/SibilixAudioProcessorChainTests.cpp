@@ -1,7 +1,7 @@
 #include "ambisonics/SphericalHarmonics.h"
 #include "engine/ParameterTable.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 #include "HeapUseCounter.h"
 #include "support/AllocationCounter.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
@@ -83,7 +83,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host { AaxRegistration::createProcessor() };
+    OfflineHost host { createProcessorAsPluginWrapper() };
 };
 
 TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
@@ -195,7 +195,7 @@ TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
     struct Row { int layoutOrder; std::vector<int> contentChannels; int expectedOrder; };
     for (const auto& row : { Row { 3, { 0, 1, 2, 3 }, 1 }, Row { 3, { 0, 1, 2, 3, 5, 7 }, 1 } })
     {
-        OfflineHost fresh (AaxRegistration::createProcessor());
+        OfflineHost fresh (createProcessorAsPluginWrapper());
         ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (row.layoutOrder)));
         fresh.prepare (48000.0, 512);
         const auto channels = (row.layoutOrder + 1) * (row.layoutOrder + 1);
@@ -275,7 +275,7 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
 
     const auto measure = [&] (float azimuth)
     {
-        OfflineHost fresh (AaxRegistration::createProcessor());
+        OfflineHost fresh (createProcessorAsPluginWrapper());
         fresh.setParameter (ParameterIds::virtualMicFocus, 100.0f);
         EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
         fresh.prepare (fs, 512);

@@ -1,7 +1,7 @@
 #include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_F (SibilixAudioProcessorReliability, SurvivesEveryLayoutRateAndBlockSizeWit
 
     for (int order = 1; order <= 3; ++order)
     {
-        OfflineHost host (AaxRegistration::createProcessor());
+        OfflineHost host (createProcessorAsPluginWrapper());
         ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (order)));
         const auto channels = (order + 1) * (order + 1);
 
@@ -108,7 +108,7 @@ TEST_F (SibilixAudioProcessorReliability, RecoversFromNonFiniteAndHostileInput)
     {
         for (bool monitor : { false, true })
         {
-            OfflineHost host (AaxRegistration::createProcessor());
+            OfflineHost host (createProcessorAsPluginWrapper());
             ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
             host.setParameter (ParameterIds::virtualMicFocus, 50.0f);
             host.setParameter (ParameterIds::monitorBand, monitor ? 1.0f : 0.0f);
@@ -148,7 +148,7 @@ TEST_F (SibilixAudioProcessorReliability, RecoversFromNonFiniteAndHostileInput)
 
 TEST_F (SibilixAudioProcessorReliability, ProcessesWhileAnotherThreadMovesParametersAndState)
 {
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
     host.prepare (48000.0, 128);
     auto& processor = sibilix (host);

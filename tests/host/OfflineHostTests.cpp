@@ -1,6 +1,6 @@
 #include "engine/ParameterTable.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ class OfflineHostTest : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host { AaxRegistration::createProcessor() };
+    OfflineHost host { createProcessorAsPluginWrapper() };
 };
 
 TEST_F (OfflineHostTest, SetsOnlyLayoutsTheProcessorAccepts)

@@ -3,8 +3,8 @@
 #include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
 #include "engine/StateSanitiser.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 #include "tools/cli/DemoScene.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -125,7 +125,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     }
 
     const auto order = (int) std::lround (std::sqrt ((double) channels)) - 1;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     auto* processor = dynamic_cast<SibilixAudioProcessor*> (&host.processor());
     jassert (processor != nullptr);
 
