@@ -143,3 +143,12 @@ void linkwitzRiley2Coefficients (float* highPass, float* lowPass, float* denomin
     denominator[1] = 2.0f * (kSquared - 1.0f) / d;
     denominator[2] = (kSquared - 2.0f * k + 1.0f) / d;
 }
+
+LinkwitzRiley2Sections linkwitzRiley2Sections (float cutoffHz, float sampleRate)
+{
+    float highPass[3], lowPass[3], denominator[3];
+    linkwitzRiley2Coefficients (highPass, lowPass, denominator, cutoffHz, sampleRate);
+
+    return { { highPass[0], highPass[1], highPass[2], denominator[0], denominator[1], denominator[2] },
+             { lowPass[0], lowPass[1], lowPass[2], denominator[0], denominator[1], denominator[2] } };
+}

@@ -1,5 +1,6 @@
 #include "engine/SibilixAudioProcessor.h"
 
+#include "ambisonics/SphericalHarmonics.h"
 #include "editor/SibilixAudioProcessorEditor.h"
 #include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
@@ -39,8 +40,8 @@ SibilixAudioProcessor::SibilixAudioProcessor()
     releaseTimeParameter         = parameters.getRawParameterValue (ParameterIds::releaseTime);
     monitorBandParameter         = parameters.getRawParameterValue (ParameterIds::monitorBand);
 
-    // The rest of the DSP set-up: gain computer defaults, the meter coefficient for 1024-sample
-    // blocks at 44.1 kHz, and the filters' first coefficients.
+    // The meter coefficient for 1024-sample blocks at 44.1 kHz. The gain computer keeps its
+    // class defaults, and the filters get their real coefficients when first prepared.
     meterCoefficient = 1.0f - std::exp (-4096.0f / 44100.0f);
 
     if (juce::PluginHostType().isReaper())
@@ -214,28 +215,14 @@ void SibilixAudioProcessor::updateBandFilters()
 
     // Below 44.1 kHz the upper edge can reach half the sample rate, where the section is no
     // longer stable; edges stay just below it. At 44.1 kHz and above the limit never binds.
-    const auto edgeLimit = fs > 0.0f ? 0.49f * fs : 20000.0f;
+    const auto edgeLimit = 0.49f * fs;
     const auto lower = juce::jmin (centre / p, edgeLimit);
     const auto upper = juce::jmin (juce::jmin (20000.0f, p * centre), edgeLimit);
-
-    const auto coefficientsFor = [fs] (float f, bool highPass)
-    {
-        const auto k = std::tan (3.1415927f * f / fs);
-        const auto u = k * k + 2.0f * k + 1.0f;
-        const auto a1 = 2.0f * (k * k - 1.0f) / u;
-        const auto a2 = (k * k - 2.0f * k + 1.0f) / u;
-
-        if (highPass)
-            return std::array<float, 6> { 1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2 };
-
-        return std::array<float, 6> { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 };
-    };
 
     // Six values with a0 = 1 go into each filter's own coefficient object.
     if (! (lowerEdge.getNextValue() == lower))
     {
-        const auto high = coefficientsFor (lower, true);
-        const auto low = coefficientsFor (lower, false);
+        const auto [high, low] = linkwitzRiley2Sections (lower, fs);
         *crossoverHighPass[0]->coefficients = high;
         *crossoverLowPass[0]->coefficients = low;
         *detectorHighPass->coefficients = high;
@@ -244,8 +231,7 @@ void SibilixAudioProcessor::updateBandFilters()
 
     if (! (upperEdge.getNextValue() == upper))
     {
-        const auto high = coefficientsFor (upper, true);
-        const auto low = coefficientsFor (upper, false);
+        const auto [high, low] = linkwitzRiley2Sections (upper, fs);
         *crossoverHighPass[1]->coefficients = high;
         *crossoverLowPass[1]->coefficients = low;
         *allPassHighPass->coefficients = high;
@@ -379,6 +365,8 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     crossoverLowPass[1]->process (band);
     crossoverHighPass[1]->process (high);
 
+    // The second-order crossover's low-pass and high-pass are in opposite polarity at their
+    // edge, so the band part is inverted to add up in phase with the low and high parts.
     band.applyGain (-1.0f);
     for (int ch = 0; ch < count; ++ch)
         juce::FloatVectorOperations::multiply (band.getWritePointer (ch), compressor.gains.data(), n);

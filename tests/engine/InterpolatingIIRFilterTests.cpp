@@ -1,7 +1,7 @@
 #include "engine/InterpolatingIIRFilter.h"
 #include "engine/PoleZeroMaths.h"
 
-#include "engine/FilterTestSignals.h"
+#include "support/FilterTestSignals.h"
 #include "engine/HeapUseCounter.h"
 #include "support/AllocationCounter.h"
 

@@ -4,6 +4,7 @@
 #include "host/PluginFactory.h"
 #include "HeapUseCounter.h"
 #include "support/AllocationCounter.h"
+#include "support/FilterTestSignals.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,11 @@ juce::AudioBuffer<float> planeWave (int order, int numSamples, float azimuth, fl
     return audio;
 }
 
-// The LR2 section the chain uses at an edge, in double precision for reference.
+// The LR2 section of an edge, derived independently of the processor, in double precision.
 juce::dsp::IIR::Coefficients<double>::Ptr lr2 (double f, double fs, bool highPass)
 {
-    const auto k = std::tan (juce::MathConstants<double>::pi * f / fs);
-    const auto u = k * k + 2 * k + 1;
-    const auto a1 = 2 * (k * k - 1) / u, a2 = (k * k - 2 * k + 1) / u;
-    if (highPass)
-        return new juce::dsp::IIR::Coefficients<double> (1 / u, -2 / u, 1 / u, 1.0, a1, a2);
-    return new juce::dsp::IIR::Coefficients<double> (k * k / u, 2 * k * k / u, k * k / u, 1.0, a1, a2);
+    const auto c = FilterTestSignals::bilinearLinkwitzRiley (! highPass, f, fs);
+    return new juce::dsp::IIR::Coefficients<double> (c[0], c[1], c[2], c[3], c[4], c[5]);
 }
 
 struct Reference
