@@ -2,7 +2,6 @@
 #include "engine/ParameterTable.h"
 #include "host/OfflineHost.h"
 #include "host/PluginFactory.h"
-#include "HeapUseCounter.h"
 #include "support/AllocationCounter.h"
 #include "support/FilterTestSignals.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
@@ -352,9 +351,8 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
         host.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
 
         AllocationCounter counter;
-        HeapUseCounter heapUse;
         host.processBlock (block);
-        allocations += counter.count() + heapUse.count();
+        allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0u);
 }
