@@ -17,8 +17,7 @@ float degreesToRadians (float degrees)
 
 std::size_t channelCount (int order)
 {
-    const auto degrees = static_cast<std::size_t> (order + 1);
-    return degrees * degrees;
+    return static_cast<std::size_t> (channelCountFromOrder (order));
 }
 } // namespace
 

@@ -32,6 +32,9 @@ void inPhaseWeights (int order, std::vector<float>& weights);
 // N3D harmonics of the direction, (order+1)^2 entries.
 void sphericalHarmonicsN3D (float azimuthDeg, float elevationDeg, int order, std::vector<float>& coefficients);
 
+// Channels of a full set of the given order, (order+1)^2, for orders from 0 up.
+constexpr int channelCountFromOrder (int order) { return (order + 1) * (order + 1); }
+
 // Ambisonic order of a full set of channels: floor(sqrt(channels)) - 1.
 int orderFromChannelCount (int channels);
 

@@ -9,8 +9,7 @@ namespace
 {
 std::size_t channelCount (int order)
 {
-    const auto degrees = static_cast<std::size_t> (order + 1);
-    return degrees * degrees;
+    return static_cast<std::size_t> (channelCountFromOrder (order));
 }
 
 // An order outside the object's range would index past the vectors sized at construction.

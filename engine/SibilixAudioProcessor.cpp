@@ -175,7 +175,7 @@ void SibilixAudioProcessor::reset()
     detectorLowPass->reset (0.0f);
     detectorHighPass->reset (0.0f);
 
-    setActiveGroups ((activeOrder.load() + 1) * (activeOrder.load() + 1));
+    setActiveGroups (channelCountFromOrder (activeOrder.load()));
     std::fill (blockGains.begin(), blockGains.end(), 0.0f);
 }
 
@@ -313,7 +313,7 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     const auto previousOrder = activeOrder.load();
     const auto order = orderDetector.detect (input);
     activeOrder.exchange (order);
-    const auto count = juce::jmin (chainChannels, (order + 1) * (order + 1));
+    const auto count = juce::jmin (chainChannels, channelCountFromOrder (order));
 
     if (order != previousOrder)
     {
