@@ -16,6 +16,8 @@ struct ParameterRow
     const char* defaultText;
 };
 
+// Written out here rather than taken from ParameterTable.h: hosts keep these ids and values
+// in their projects, so the table the processor is built from is checked against them.
 const std::vector<ParameterRow> expectedParameters {
     { "virtualMicAzimuth", "Virtual Mic Azimuth", -180.0f, 180.0f, 0.1f, 0.0f, "deg", "0.0" },
     { "virtualMicElevation", "Virtual Mic Elevation", -90.0f, 90.0f, 0.1f, 0.0f, "deg", "0.0" },
