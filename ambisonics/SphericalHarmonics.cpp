@@ -17,8 +17,7 @@ float degreesToRadians (float degrees)
 
 std::size_t channelCount (int order)
 {
-    const auto degrees = static_cast<std::size_t> (order + 1);
-    return degrees * degrees;
+    return static_cast<std::size_t> (channelCountFromOrder (order));
 }
 } // namespace
 
@@ -142,4 +141,13 @@ void linkwitzRiley2Coefficients (float* highPass, float* lowPass, float* denomin
     denominator[0] = 1.0f;
     denominator[1] = 2.0f * (kSquared - 1.0f) / d;
     denominator[2] = (kSquared - 2.0f * k + 1.0f) / d;
+}
+
+LinkwitzRiley2Sections linkwitzRiley2Sections (float cutoffHz, float sampleRate)
+{
+    float highPass[3], lowPass[3], denominator[3];
+    linkwitzRiley2Coefficients (highPass, lowPass, denominator, cutoffHz, sampleRate);
+
+    return { { highPass[0], highPass[1], highPass[2], denominator[0], denominator[1], denominator[2] },
+             { lowPass[0], lowPass[1], lowPass[2], denominator[0], denominator[1], denominator[2] } };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,9 @@ void inPhaseWeights (int order, std::vector<float>& weights);
 // N3D harmonics of the direction, (order+1)^2 entries.
 void sphericalHarmonicsN3D (float azimuthDeg, float elevationDeg, int order, std::vector<float>& coefficients);
 
+// Channels of a full set of the given order, (order+1)^2, for orders from 0 up.
+constexpr int channelCountFromOrder (int order) { return (order + 1) * (order + 1); }
+
 // Ambisonic order of a full set of channels: floor(sqrt(channels)) - 1.
 int orderFromChannelCount (int channels);
 
@@ -40,3 +44,12 @@ int acnDegree (int acn);
 // Numerators of a second-order Linkwitz-Riley high-pass and low-pass pair at the cut-off and
 // their shared denominator, three coefficients each, the denominator's first being 1.
 void linkwitzRiley2Coefficients (float* highPass, float* lowPass, float* denominator, float cutoffHz, float sampleRate);
+
+// The same pair as two six-value sets (b0, b1, b2, a0, a1, a2) with a0 = 1, the form a
+// second-order filter's coefficient object is assigned.
+struct LinkwitzRiley2Sections
+{
+    std::array<float, 6> highPass, lowPass;
+};
+
+LinkwitzRiley2Sections linkwitzRiley2Sections (float cutoffHz, float sampleRate);

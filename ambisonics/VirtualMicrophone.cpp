@@ -9,8 +9,7 @@ namespace
 {
 std::size_t channelCount (int order)
 {
-    const auto degrees = static_cast<std::size_t> (order + 1);
-    return degrees * degrees;
+    return static_cast<std::size_t> (channelCountFromOrder (order));
 }
 
 // An order outside the object's range would index past the vectors sized at construction.
@@ -94,6 +93,9 @@ void VirtualMicrophone::updateCoefficients (float order, float azimuthDeg, float
     order = limitedOrder (order, maxOrder);
     const int mixedOrder = static_cast<int> (std::ceil (order));
 
+    // Converted twice: once to take the look direction's harmonics to N3D, and once more
+    // because the input is SN3D, whose degree-l channels are sqrt(2l + 1) weaker than N3D.
+    // Each gain is then (2l + 1) times the SN3D harmonic, a beam of gain 1 on its axis.
     computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, channelGains);
     toN3D (channelGains.data(), mixedOrder);
     toN3D (channelGains.data(), mixedOrder);
@@ -126,6 +128,7 @@ void VirtualMicrophone::process (juce::AudioBuffer<float>& input, float azimuthD
     for (auto& coefficient : newCoefficients)
         coefficient /= energy;
 
+    // The second conversion, for the SN3D input, as in updateCoefficients.
     toN3D (newCoefficients.data(), mixedOrder);
 
     // Mix only what both buffers hold, so a short buffer is never read or written past its end.

@@ -1,3 +1,4 @@
+#include "ambisonics/SphericalHarmonics.h"
 #include "engine/InterpolatingIIRFilter.h"
 #include "engine/InterpolatingIIRFilterSIMD.h"
 
@@ -16,9 +17,7 @@ constexpr double sampleRate = 48000.0;
 
 std::array<float, 6> linkwitzRileyLowPass (float edgeHz)
 {
-    const auto k = std::tan (3.1415927f * edgeHz / static_cast<float> (sampleRate));
-    const auto u = k * k + 2.0f * k + 1.0f;
-    return { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, 2.0f * (k * k - 1.0f) / u, (k * k - 2.0f * k + 1.0f) / u };
+    return linkwitzRiley2Sections (edgeHz, static_cast<float> (sampleRate)).lowPass;
 }
 
 void fillWithNoise (float* samples, int numSamples)

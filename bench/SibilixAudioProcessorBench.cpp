@@ -1,6 +1,7 @@
+#include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +20,9 @@ void processBlock (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     host.setLayout (juce::AudioChannelSet::ambisonic (order));
-    host.setParameter ("virtualMicFocus", 100.0f);
+    host.setParameter (ParameterIds::virtualMicFocus, 100.0f);
     host.prepare (sampleRate, blockSize);
 
     const auto channels = (order + 1) * (order + 1);
@@ -37,8 +38,8 @@ void processBlock (benchmark::State& state)
     {
         if (gliding)
         {
-            host.setParameter ("virtualMicAzimuth", (float) ((blockIndex * 7) % 360) - 180.0f);
-            host.setParameter ("bandCentre", 3000.0f + (float) ((blockIndex * 131) % 8000));
+            host.setParameter (ParameterIds::virtualMicAzimuth, (float) ((blockIndex * 7) % 360) - 180.0f);
+            host.setParameter (ParameterIds::bandCentre, 3000.0f + (float) ((blockIndex * 131) % 8000));
         }
         ++blockIndex;
         block.makeCopyOf (source, true);

@@ -85,7 +85,7 @@ void LevelMeter::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto p = (mode == 0 || mode == 2) ? levelProportion : peakProportion;
+    const auto p = (mode == levelWithPeakLine || mode == levelWithoutPeakLine) ? levelProportion : peakProportion;
 
     g.fillAll (juce::Colours::black.brighter (0.1f));
 
@@ -106,7 +106,7 @@ void LevelMeter::paint (juce::Graphics& g)
 
     drawScale (g, scaleStepDecibels);
 
-    if (! fillFromTop && mode == 0)
+    if (! fillFromTop && mode == levelWithPeakLine)
     {
         const auto y = h - h * peakProportion;
         g.setColour (peakDecibels > -3.0f ? juce::Colour (0xffff0000) : juce::Colour (0xffffffff));

@@ -15,6 +15,12 @@ public:
     // Bottom of the range; the proportions follow at the next changed setLevels.
     void setMinimumDecibels (float newMinimumDecibels);
     void setScaleColour (juce::Colour newColour);
+    // What the bar shows: the level (with a peak line when the bar rises from the bottom),
+    // the peak level, or the level alone.
+    static constexpr int levelWithPeakLine = 0;
+    static constexpr int peakOnly = 1;
+    static constexpr int levelWithoutPeakLine = 2;
+
     void setMode (int newMode);
     void setBarColour (juce::Colour newColour);
     void setDrawOutline (bool shouldDrawOutline);

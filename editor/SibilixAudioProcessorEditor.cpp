@@ -2,6 +2,7 @@
 
 #include "editor/TesselColours.h"
 #include "engine/Decibels.h"
+#include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -36,7 +37,7 @@ SibilixAudioProcessorEditor::SibilixAudioProcessorEditor (SibilixAudioProcessor&
     gainMeter.setLevels (0.0f, 0.0f);
     gainMeter.setBarColour (juce::Colours::red.darker (0.4f));
     gainMeter.setDrawOutline (false);
-    gainMeter.setMode (2);
+    gainMeter.setMode (LevelMeter::levelWithoutPeakLine);
     gainMeter.setScaleColour (TesselColours::midGrey);
 
     addAndMakeVisible (levelMeter);
@@ -44,38 +45,38 @@ SibilixAudioProcessorEditor::SibilixAudioProcessorEditor (SibilixAudioProcessor&
     levelMeter.setMinimumDecibels (-60.0f);
     levelMeter.setBarColour (juce::Colours::green.darker (0.4f));
     levelMeter.setDrawOutline (false);
-    levelMeter.setMode (2);
+    levelMeter.setMode (LevelMeter::levelWithoutPeakLine);
     levelMeter.setScaleColour (TesselColours::midGrey);
 
     const juce::String degrees = juce::String::fromUTF8 ("\xc2\xb0");
 
     configureControl (azimuthSlider, azimuthAttachment, azimuthLabel,
-                      "virtualMicAzimuth", juce::Slider::Rotary, 55, degrees);
+                      ParameterIds::virtualMicAzimuth, juce::Slider::Rotary, 55, degrees);
     // One full turn from 6 o'clock to 6 o'clock that wraps instead of stopping.
     azimuthSlider.setRotaryParameters (juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, false);
-    azimuthSlider.getProperties().set ("fromCentre", true);
+    azimuthSlider.getProperties().set (TesselLookAndFeel::fromCentreHint, true);
 
     configureControl (elevationSlider, elevationAttachment, elevationLabel,
-                      "virtualMicElevation", juce::Slider::LinearVertical, 70, degrees);
-    elevationSlider.getProperties().set ("FromCentre", true);
+                      ParameterIds::virtualMicElevation, juce::Slider::LinearVertical, 70, degrees);
+    elevationSlider.getProperties().set (TesselLookAndFeel::capitalisedFromCentreHint, true);
 
     configureControl (focusSlider, focusAttachment, focusLabel,
-                      "virtualMicFocus", juce::Slider::RotaryVerticalDrag, 70, "%");
+                      ParameterIds::virtualMicFocus, juce::Slider::RotaryVerticalDrag, 70, "%");
     configureControl (frequencySlider, frequencyAttachment, frequencyLabel,
-                      "bandCentre", juce::Slider::RotaryVerticalDrag, 70, " Hz");
+                      ParameterIds::bandCentre, juce::Slider::RotaryVerticalDrag, 70, " Hz");
     configureControl (bandwidthSlider, bandwidthAttachment, bandwidthLabel,
-                      "bandWidth", juce::Slider::RotaryVerticalDrag, 70, " Oct.");
+                      ParameterIds::bandWidth, juce::Slider::RotaryVerticalDrag, 70, " Oct.");
     configureControl (thresholdSlider, thresholdAttachment, thresholdLabel,
-                      "threshold", juce::Slider::RotaryVerticalDrag, 70, " dB");
+                      ParameterIds::threshold, juce::Slider::RotaryVerticalDrag, 70, " dB");
     configureControl (ratioSlider, ratioAttachment, ratioLabel,
-                      "ratio", juce::Slider::RotaryVerticalDrag, 70, " : 1");
+                      ParameterIds::ratio, juce::Slider::RotaryVerticalDrag, 70, " : 1");
     configureControl (attackSlider, attackAttachment, attackLabel,
-                      "attackTime", juce::Slider::RotaryVerticalDrag, 70, " ms");
+                      ParameterIds::attackTime, juce::Slider::RotaryVerticalDrag, 70, " ms");
     configureControl (releaseSlider, releaseAttachment, releaseLabel,
-                      "releaseTime", juce::Slider::RotaryVerticalDrag, 70, " ms");
+                      ParameterIds::releaseTime, juce::Slider::RotaryVerticalDrag, 70, " ms");
 
     addAndMakeVisible (monitorButton);
-    monitorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (valueTreeState, "monitorBand", monitorButton);
+    monitorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (valueTreeState, ParameterIds::monitorBand, monitorButton);
     monitorButton.setButtonText ("Monitor");
 
     addAndMakeVisible (orderDisplay);
@@ -312,15 +313,15 @@ void SibilixAudioProcessorEditor::saveScreenshots()
 int SibilixAudioProcessorEditor::getControlParameterIndex (juce::Component& component)
 {
     const std::pair<juce::Component*, const char*> controls[] = {
-        { &azimuthSlider, "virtualMicAzimuth" },
-        { &elevationSlider, "virtualMicElevation" },
-        { &focusSlider, "virtualMicFocus" },
-        { &frequencySlider, "bandCentre" },
-        { &bandwidthSlider, "bandWidth" },
-        { &thresholdSlider, "threshold" },
-        { &ratioSlider, "ratio" },
-        { &attackSlider, "attackTime" },
-        { &releaseSlider, "releaseTime" },
+        { &azimuthSlider, ParameterIds::virtualMicAzimuth },
+        { &elevationSlider, ParameterIds::virtualMicElevation },
+        { &focusSlider, ParameterIds::virtualMicFocus },
+        { &frequencySlider, ParameterIds::bandCentre },
+        { &bandwidthSlider, ParameterIds::bandWidth },
+        { &thresholdSlider, ParameterIds::threshold },
+        { &ratioSlider, ParameterIds::ratio },
+        { &attackSlider, ParameterIds::attackTime },
+        { &releaseSlider, ParameterIds::releaseTime },
     };
 
     for (const auto& [control, parameterId] : controls)

@@ -10,6 +10,12 @@ public:
     TesselLookAndFeel();
     ~TesselLookAndFeel() override;
 
+    // Drawing hints, set as component properties whose presence alone counts: both start the
+    // value track in the middle of the range. The knob honours only the first spelling, the
+    // linear slider both, so that each control of the window keeps the hint it was given.
+    static constexpr const char* fromCentreHint = "fromCentre";
+    static constexpr const char* capitalisedFromCentreHint = "FromCentre";
+
     // Draws the footer texts, bottom-aligned in area: the version on the right, the maker's
     // word ending at the middle and the product name starting there.
     void drawFooter (juce::Graphics& g, juce::Rectangle<int> area, juce::String title);

@@ -155,7 +155,7 @@ namespace
 
         if (slider.isEnabled())
         {
-            const bool fromCentre = hasHint (slider, "fromCentre") || hasHint (slider, "FromCentre");
+            const bool fromCentre = hasHint (slider, TesselLookAndFeel::fromCentreHint) || hasHint (slider, TesselLookAndFeel::capitalisedFromCentreHint);
             g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
             strokeArc (g, centre, radius, fromCentre ? middleAngle : startAngle, valueAngle, stroke);
         }
@@ -328,7 +328,7 @@ void TesselLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const juce::Point<float> value = horizontal ? juce::Point<float> (sliderPos, fy + fh * 0.5f)
                                                 : juce::Point<float> (fx + fw * 0.5f, sliderPos);
 
-    const bool fromCentre = hasHint (slider, "FromCentre") || hasHint (slider, "fromCentre");
+    const bool fromCentre = hasHint (slider, TesselLookAndFeel::capitalisedFromCentreHint) || hasHint (slider, TesselLookAndFeel::fromCentreHint);
     const auto origin = fromCentre ? start + (end - start) * (float) slider.valueToProportionOfLength (0.0)
                                    : start;
 
@@ -401,7 +401,7 @@ void TesselLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const TrackSizes sizes ((float) width);
     // The angle that the thumb's 9 px of clear track take up at this radius.
     const float gapAngle = std::atan2 (sizes.thumbGap, radius);
-    const bool fromCentre = hasHint (slider, "fromCentre");
+    const bool fromCentre = hasHint (slider, TesselLookAndFeel::fromCentreHint);
     const bool forWidth = hasHint (slider, "forWidth");
 
     const auto outlineColour = slider.findColour (juce::Slider::rotarySliderOutlineColourId);

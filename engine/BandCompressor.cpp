@@ -97,8 +97,7 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         else
             g = (1.0f - e) * d + e * g;
 
-        const auto total = g + makeupGain;
-        const auto out = total > Decibels::floor ? std::pow (10.0f, total * 0.05f) : 0.0f;
+        const auto out = Decibels::decibelsToGain (g + makeupGain);
 
         gains[static_cast<size_t> (i)] = out;
 

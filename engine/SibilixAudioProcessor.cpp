@@ -1,6 +1,8 @@
 #include "engine/SibilixAudioProcessor.h"
 
+#include "ambisonics/SphericalHarmonics.h"
 #include "editor/SibilixAudioProcessorEditor.h"
+#include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
 
 namespace
@@ -27,19 +29,19 @@ SibilixAudioProcessor::SibilixAudioProcessor()
 
     forgetBandEdges();
 
-    virtualMicAzimuthParameter   = parameters.getRawParameterValue ("virtualMicAzimuth");
-    virtualMicElevationParameter = parameters.getRawParameterValue ("virtualMicElevation");
-    virtualMicFocusParameter     = parameters.getRawParameterValue ("virtualMicFocus");
-    bandCentreParameter          = parameters.getRawParameterValue ("bandCentre");
-    bandWidthParameter           = parameters.getRawParameterValue ("bandWidth");
-    thresholdParameter           = parameters.getRawParameterValue ("threshold");
-    ratioParameter               = parameters.getRawParameterValue ("ratio");
-    attackTimeParameter          = parameters.getRawParameterValue ("attackTime");
-    releaseTimeParameter         = parameters.getRawParameterValue ("releaseTime");
-    monitorBandParameter         = parameters.getRawParameterValue ("monitorBand");
+    virtualMicAzimuthParameter   = parameters.getRawParameterValue (ParameterIds::virtualMicAzimuth);
+    virtualMicElevationParameter = parameters.getRawParameterValue (ParameterIds::virtualMicElevation);
+    virtualMicFocusParameter     = parameters.getRawParameterValue (ParameterIds::virtualMicFocus);
+    bandCentreParameter          = parameters.getRawParameterValue (ParameterIds::bandCentre);
+    bandWidthParameter           = parameters.getRawParameterValue (ParameterIds::bandWidth);
+    thresholdParameter           = parameters.getRawParameterValue (ParameterIds::threshold);
+    ratioParameter               = parameters.getRawParameterValue (ParameterIds::ratio);
+    attackTimeParameter          = parameters.getRawParameterValue (ParameterIds::attackTime);
+    releaseTimeParameter         = parameters.getRawParameterValue (ParameterIds::releaseTime);
+    monitorBandParameter         = parameters.getRawParameterValue (ParameterIds::monitorBand);
 
-    // The rest of the DSP set-up: gain computer defaults, the meter coefficient for 1024-sample
-    // blocks at 44.1 kHz, and the filters' first coefficients.
+    // The meter coefficient for 1024-sample blocks at 44.1 kHz. The gain computer keeps its
+    // class defaults, and the filters get their real coefficients when first prepared.
     meterCoefficient = 1.0f - std::exp (-4096.0f / 44100.0f);
 
     if (juce::PluginHostType().isReaper())
@@ -64,26 +66,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    const auto addFloat = [&layout] (const char* id, const char* name, float start, float end,
-                                     float step, float defaultValue, const char* label)
+    for (const auto& p : parameterTable)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> { start, end, step },
-            defaultValue, juce::AudioParameterFloatAttributes().withLabel (label)));
-    };
+        const juce::ParameterID id { p.id, 0 };
 
-    addFloat ("virtualMicAzimuth", "Virtual Mic Azimuth", -180.0f, 180.0f, 0.1f, 0.0f, "deg");
-    addFloat ("virtualMicElevation", "Virtual Mic Elevation", -90.0f, 90.0f, 0.1f, 0.0f, "deg");
-    addFloat ("virtualMicFocus", "Virtual Mic Focus", 0.0f, 100.0f, 1.0f, 0.0f, "%");
-    addFloat ("bandCentre", "Band Centre Frequency", 1000.0f, 14000.0f, 1.0f, 5000.0f, "Hz");
-    addFloat ("bandWidth", "Band Width", 0.1f, 3.0f, 0.1f, 1.0f, "Octaves");
-    addFloat ("threshold", "Threshold", -90.0f, 0.0f, 0.1f, -25.0f, "dB");
-    addFloat ("ratio", "Ratio", 1.0f, 20.0f, 0.1f, 4.0f, " : 1");
-    addFloat ("attackTime", "Attack Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
-    addFloat ("releaseTime", "Release Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
-
-    layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { "monitorBand", 0 }, "Monitor", false, juce::AudioParameterBoolAttributes()));
+        if (p.isSwitch)
+            layout.add (std::make_unique<juce::AudioParameterBool> (
+                id, p.name, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.label)));
+        else
+            layout.add (std::make_unique<juce::AudioParameterFloat> (
+                id, p.name, juce::NormalisableRange<float> { p.start, p.end, p.step }, p.defaultValue,
+                juce::AudioParameterFloatAttributes().withLabel (p.label)));
+    }
 
     return layout;
 }
@@ -181,7 +175,7 @@ void SibilixAudioProcessor::reset()
     detectorLowPass->reset (0.0f);
     detectorHighPass->reset (0.0f);
 
-    setActiveGroups ((activeOrder.load() + 1) * (activeOrder.load() + 1));
+    setActiveGroups (channelCountFromOrder (activeOrder.load()));
     std::fill (blockGains.begin(), blockGains.end(), 0.0f);
 }
 
@@ -221,28 +215,14 @@ void SibilixAudioProcessor::updateBandFilters()
 
     // Below 44.1 kHz the upper edge can reach half the sample rate, where the section is no
     // longer stable; edges stay just below it. At 44.1 kHz and above the limit never binds.
-    const auto edgeLimit = fs > 0.0f ? 0.49f * fs : 20000.0f;
+    const auto edgeLimit = 0.49f * fs;
     const auto lower = juce::jmin (centre / p, edgeLimit);
     const auto upper = juce::jmin (juce::jmin (20000.0f, p * centre), edgeLimit);
-
-    const auto coefficientsFor = [fs] (float f, bool highPass)
-    {
-        const auto k = std::tan (3.1415927f * f / fs);
-        const auto u = k * k + 2.0f * k + 1.0f;
-        const auto a1 = 2.0f * (k * k - 1.0f) / u;
-        const auto a2 = (k * k - 2.0f * k + 1.0f) / u;
-
-        if (highPass)
-            return std::array<float, 6> { 1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2 };
-
-        return std::array<float, 6> { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 };
-    };
 
     // Six values with a0 = 1 go into each filter's own coefficient object.
     if (! (lowerEdge.getNextValue() == lower))
     {
-        const auto high = coefficientsFor (lower, true);
-        const auto low = coefficientsFor (lower, false);
+        const auto [high, low] = linkwitzRiley2Sections (lower, fs);
         *crossoverHighPass[0]->coefficients = high;
         *crossoverLowPass[0]->coefficients = low;
         *detectorHighPass->coefficients = high;
@@ -251,8 +231,7 @@ void SibilixAudioProcessor::updateBandFilters()
 
     if (! (upperEdge.getNextValue() == upper))
     {
-        const auto high = coefficientsFor (upper, true);
-        const auto low = coefficientsFor (upper, false);
+        const auto [high, low] = linkwitzRiley2Sections (upper, fs);
         *crossoverHighPass[1]->coefficients = high;
         *crossoverLowPass[1]->coefficients = low;
         *allPassHighPass->coefficients = high;
@@ -334,7 +313,7 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     const auto previousOrder = activeOrder.load();
     const auto order = orderDetector.detect (input);
     activeOrder.exchange (order);
-    const auto count = juce::jmin (chainChannels, (order + 1) * (order + 1));
+    const auto count = juce::jmin (chainChannels, channelCountFromOrder (order));
 
     if (order != previousOrder)
     {
@@ -386,6 +365,8 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     crossoverLowPass[1]->process (band);
     crossoverHighPass[1]->process (high);
 
+    // The second-order crossover's low-pass and high-pass are in opposite polarity at their
+    // edge, so the band part is inverted to add up in phase with the low and high parts.
     band.applyGain (-1.0f);
     for (int ch = 0; ch < count; ++ch)
         juce::FloatVectorOperations::multiply (band.getWritePointer (ch), compressor.gains.data(), n);

@@ -43,12 +43,6 @@ AaxRegistration::Identity AaxRegistration::identity()
     return id;
 }
 
-std::unique_ptr<juce::AudioProcessor> AaxRegistration::createProcessor()
-{
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_AAX;
-    return std::unique_ptr<juce::AudioProcessor> (createPluginFilter());
-}
-
 namespace
 {
 int pluginIdFor (juce::AudioProcessor& processor, const juce::AudioChannelSet& in,

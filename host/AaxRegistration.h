@@ -35,9 +35,6 @@ public:
 
     static Identity identity();
 
-    // Creates the processor as the binding does: wrapper type AAX, then the plug-in factory.
-    static std::unique_ptr<juce::AudioProcessor> createProcessor();
-
     // One component per accepted pair of stem formats.
     static std::vector<Component> components (juce::AudioProcessor& processor);
 };

@@ -4,7 +4,6 @@
 # display; ends with ctest's summary. The two sanitizer builds run with SIBILIX_SANITIZERS=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 scripts/setup.sh
@@ -14,7 +13,7 @@ if [ "${SIBILIX_SANITIZERS:-0}" = 1 ]; then
         CMAKE_ARGS="-DSIBILIX_SANITIZE=address,undefined -DSIBILIX_BUILD_BENCHMARKS=OFF -DSIBILIX_BUILD_VST3_TESTS=OFF" \
         scripts/setup.sh
     (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions="$root/scripts/ubsan.supp" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
     BUILD_DIR=build-tsan BUILD_TYPE=Release BUILD_TARGETS=SibilixAudioProcessorReliabilityTests \

@@ -1,6 +1,7 @@
 #include "ambisonics/SphericalHarmonics.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FilterTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,37 @@ TEST (SphericalHarmonics, LinkwitzRileyPairIsHalfGainAtCutoffAndItsDifferenceIsA
     for (const double frequency : { 20.0, 500.0, 3000.0, 9000.0, 20000.0 })
         EXPECT_NEAR (std::abs (response (lowPass, frequency) - response (highPass, frequency)), 1.0, 1e-5)
             << frequency << " Hz";
+}
+
+TEST (SphericalHarmonics, LinkwitzRileyPairMatchesTheBilinearTransformOfItsAnaloguePrototype)
+{
+    struct Case
+    {
+        float cutoff, sampleRate;
+    };
+    const Case cases[] { { 20.0f, 96000.0f }, { 1000.0f, 48000.0f }, { 3535.5f, 44100.0f }, { 7071.1f, 48000.0f },
+                         { 13523.0f, 44100.0f }, { 20000.0f, 44100.0f }, { 20000.0f, 96000.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto sections = linkwitzRiley2Sections (c.cutoff, c.sampleRate);
+        float highPass[3], lowPass[3], denominator[3];
+        linkwitzRiley2Coefficients (highPass, lowPass, denominator, c.cutoff, c.sampleRate);
+
+        for (const bool isLowPass : { false, true })
+        {
+            const auto expected = FilterTestSignals::bilinearLinkwitzRiley (isLowPass, c.cutoff, c.sampleRate);
+            const auto& six = isLowPass ? sections.lowPass : sections.highPass;
+            const auto* numerator = isLowPass ? lowPass : highPass;
+
+            for (int i = 0; i < 6; ++i)
+            {
+                const auto triple = i < 3 ? numerator[i] : denominator[i - 3];
+                EXPECT_NEAR (six[(size_t) i], expected[(size_t) i], 2e-6) << c.cutoff << " Hz at " << c.sampleRate << ", " << (isLowPass ? "low" : "high") << "-pass " << i;
+                EXPECT_EQ (triple, six[(size_t) i]) << c.cutoff << " Hz at " << c.sampleRate << ", coefficient " << i;
+            }
+        }
+    }
 }
 
 TEST (SphericalHarmonics, FillingVectorsWithEnoughCapacityDoesNotAllocate)

@@ -433,15 +433,16 @@ TEST_F (VirtualMicrophoneTest, NothingAllocatesAfterConstructionForAnyOrderOrBlo
 
     for (const int numSamples : lengths)
     {
-        input.setSize (channels, numSamples, true, false, true);
-        output.setSize (1, numSamples, true, false, true);
+        // Views of the first samples: resizing the buffers would itself use the C heap.
+        juce::AudioBuffer<float> inputBlock (input.getArrayOfWritePointers(), channels, 0, numSamples);
+        juce::AudioBuffer<float> outputBlock (output.getArrayOfWritePointers(), 1, 0, numSamples);
 
         for (const float order : orders)
         {
             azimuth += 13.0f;
             microphone.updateCoefficients (order, azimuth, -azimuth / 10.0f);
-            microphone.process (input, azimuth + 5.0f, 20.0f, order, output);
-            microphone.process (input, azimuth + 5.0f, 20.0f, order, output);
+            microphone.process (inputBlock, azimuth + 5.0f, 20.0f, order, outputBlock);
+            microphone.process (inputBlock, azimuth + 5.0f, 20.0f, order, outputBlock);
         }
     }
 

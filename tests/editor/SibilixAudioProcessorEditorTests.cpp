@@ -1,7 +1,8 @@
 #include "editor/SibilixAudioProcessorEditor.h"
 #include "editor/TesselColours.h"
+#include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
+#include "host/PluginFactory.h"
 
 #include "support/ImageProbe.h"
 #include "support/RepaintCounter.h"
@@ -46,8 +47,8 @@ struct SibilixAudioProcessorEditorTestAccess
                  { e.focusSlider, e.focusLabel, "focus" },
                  { e.frequencySlider, e.frequencyLabel, "frequency" },
                  { e.bandwidthSlider, e.bandwidthLabel, "bandwidth" },
-                 { e.thresholdSlider, e.thresholdLabel, "threshold" },
-                 { e.ratioSlider, e.ratioLabel, "ratio" },
+                 { e.thresholdSlider, e.thresholdLabel, ParameterIds::threshold },
+                 { e.ratioSlider, e.ratioLabel, ParameterIds::ratio },
                  { e.attackSlider, e.attackLabel, "attack" },
                  { e.releaseSlider, e.releaseLabel, "release" } };
     }
@@ -100,7 +101,7 @@ const juce::Colour levelGreen { 0xff005b00 };
 
 std::unique_ptr<SibilixAudioProcessor> makeProcessor()
 {
-    auto created = AaxRegistration::createProcessor();
+    auto created = createProcessorAsPluginWrapper();
     return std::unique_ptr<SibilixAudioProcessor> (dynamic_cast<SibilixAudioProcessor*> (created.release()));
 }
 
@@ -309,15 +310,15 @@ TEST_F (EditorOnScreen, CarriesSliderMovesToTheParametersAndHostChangesBackToThe
 {
     struct Case { const char* id; double fromSlider, fromHost; };
     const Case cases[] = {
-        { "virtualMicAzimuth", 45.5, -120.0 },
-        { "virtualMicElevation", -30.0, 60.5 },
-        { "virtualMicFocus", 75.0, 20.0 },
-        { "bandCentre", 7000.0, 2500.0 },
-        { "bandWidth", 2.5, 0.5 },
-        { "threshold", -40.0, -12.5 },
-        { "ratio", 10.0, 2.0 },
-        { "attackTime", 100.0, 12.5 },
-        { "releaseTime", 200.0, 80.0 },
+        { ParameterIds::virtualMicAzimuth, 45.5, -120.0 },
+        { ParameterIds::virtualMicElevation, -30.0, 60.5 },
+        { ParameterIds::virtualMicFocus, 75.0, 20.0 },
+        { ParameterIds::bandCentre, 7000.0, 2500.0 },
+        { ParameterIds::bandWidth, 2.5, 0.5 },
+        { ParameterIds::threshold, -40.0, -12.5 },
+        { ParameterIds::ratio, 10.0, 2.0 },
+        { ParameterIds::attackTime, 100.0, 12.5 },
+        { ParameterIds::releaseTime, 200.0, 80.0 },
     };
 
     const auto groups = Access::groups (*editor);
@@ -336,14 +337,14 @@ TEST_F (EditorOnScreen, CarriesSliderMovesToTheParametersAndHostChangesBackToThe
 
     auto& monitor = Access::monitorButton (*editor);
     monitor.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (plainValue ("monitorBand"), 1.0f);
-    setFromHost ("monitorBand", 0.0f);
+    EXPECT_EQ (plainValue (ParameterIds::monitorBand), 1.0f);
+    setFromHost (ParameterIds::monitorBand, 0.0f);
     EXPECT_FALSE (monitor.getToggleState());
 }
 
 TEST_F (EditorOnScreen, FollowsAutomationFromAnotherThreadOnceTheMessageLoopRuns)
 {
-    std::thread automation ([this] { setFromHost ("bandCentre", 9000.0f); setFromHost ("monitorBand", 1.0f); });
+    std::thread automation ([this] { setFromHost (ParameterIds::bandCentre, 9000.0f); setFromHost (ParameterIds::monitorBand, 1.0f); });
     automation.join();
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -355,9 +356,9 @@ TEST_F (EditorOnScreen, FollowsAutomationFromAnotherThreadOnceTheMessageLoopRuns
 TEST_F (EditorOnScreen, MovesTheControlsWhenTheHostRestoresAState)
 {
     auto other = makeProcessor();
-    auto& p = *other->parameters.getParameter ("threshold");
+    auto& p = *other->parameters.getParameter (ParameterIds::threshold);
     p.setValueNotifyingHost (p.convertTo0to1 (-60.0f));
-    auto& m = *other->parameters.getParameter ("monitorBand");
+    auto& m = *other->parameters.getParameter (ParameterIds::monitorBand);
     m.setValueNotifyingHost (1.0f);
 
     juce::MemoryBlock state;
@@ -410,14 +411,14 @@ TEST_F (EditorOnScreen, WrapsAnglesTypedIntoTheAzimuthBox)
 
     for (const auto& c : cases)
     {
-        setFromHost ("virtualMicAzimuth", 10.0f);
+        setFromHost (ParameterIds::virtualMicAzimuth, 10.0f);
         box->showEditor();
         auto* typing = box->getCurrentTextEditor();
         ASSERT_NE (typing, nullptr);
         typing->setText (juce::String::fromUTF8 (c.typed));
         box->hideEditor (false);
 
-        EXPECT_NEAR (plainValue ("virtualMicAzimuth"), c.expected, 1.0e-3) << c.typed;
+        EXPECT_NEAR (plainValue (ParameterIds::virtualMicAzimuth), c.expected, 1.0e-3) << c.typed;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/BandCompressor.h"
+#include "engine/Decibels.h"
 
 #include "support/AllocationCounter.h"
 
@@ -14,9 +15,6 @@ namespace
 {
     constexpr double testRate = 48000.0;
     constexpr int testBlock = 512;
-
-    float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
-    float gainToDb (float gain) { return 20.0f * std::log10 (gain); }
 
     // A compressor prepared with its times set first, as the processor does in its reset.
     BandCompressor makeCompressor (float threshold, float ratio, float attackMs = 5.0f, float releaseMs = 5.0f,
@@ -115,7 +113,7 @@ TEST_P (BandCompressorSteadyLevel, SettlesAtTheGainOfTheStaticCurve)
     auto compressor = makeCompressor (c.threshold, c.ratio);
 
     // Four seconds: twenty time constants of the 200 ms level detector.
-    const auto gain = runConstant (compressor, dbToGain (c.inputDb), 4 * static_cast<int> (testRate));
+    const auto gain = runConstant (compressor, Decibels::decibelsToGain (c.inputDb), 4 * static_cast<int> (testRate));
     EXPECT_NEAR (gain, c.expectedGain, 1.0e-4f);
 }
 
@@ -131,8 +129,8 @@ TEST (BandCompressor, KneeBendsTheCurveBetweenItsBounds)
     // Half-way into a 10 dB knee at T -20 dB, R 2: curve = L + (1/R - 1)(L - lo)^2 / (2W).
     auto compressor = makeCompressor (-20.0f, 2.0f);
     compressor.kneeWidth = 10.0f;
-    const auto gain = runConstant (compressor, dbToGain (-20.0f), 4 * static_cast<int> (testRate));
-    EXPECT_NEAR (gainToDb (gain), -0.5f * 25.0f / 20.0f, 5.0e-3f);
+    const auto gain = runConstant (compressor, Decibels::decibelsToGain (-20.0f), 4 * static_cast<int> (testRate));
+    EXPECT_NEAR (Decibels::gainToDecibels (gain), -0.5f * 25.0f / 20.0f, 5.0e-3f);
 }
 
 TEST (BandCompressor, RatioOneKeepsEveryGainAtOne)
@@ -231,15 +229,15 @@ TEST_P (BandCompressorTimeConstants, MoveTheGainChangeOneMinusOneOverEOfItsWayIn
     constexpr float target = -15.0f;
     const auto towards = 1.0f - std::exp (-1.0f);
 
-    const std::vector<float> step (static_cast<size_t> (length), dbToGain (-5.0f));
+    const std::vector<float> step (static_cast<size_t> (length), Decibels::decibelsToGain (-5.0f));
     compressor.process (step.data(), length, nullptr);
-    EXPECT_NEAR (gainToDb (compressor.gains[static_cast<size_t> (attackSamples - 1)]), target * towards, 0.02f);
+    EXPECT_NEAR (Decibels::gainToDecibels (compressor.gains[static_cast<size_t> (attackSamples - 1)]), target * towards, 0.02f);
     // Single-precision smoothing with a slow coefficient stalls a few thousandths of a dB short.
-    EXPECT_NEAR (gainToDb (compressor.gains.back()), target, 5.0e-3f);
+    EXPECT_NEAR (Decibels::gainToDecibels (compressor.gains.back()), target, 5.0e-3f);
 
     const std::vector<float> silence (static_cast<size_t> (length), 0.0f);
     compressor.process (silence.data(), length, nullptr);
-    EXPECT_NEAR (gainToDb (compressor.gains[static_cast<size_t> (releaseSamples - 1)]), target * (1.0f - towards), 0.02f);
+    EXPECT_NEAR (Decibels::gainToDecibels (compressor.gains[static_cast<size_t> (releaseSamples - 1)]), target * (1.0f - towards), 0.02f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BandCompressorTimeConstants, ::testing::Values (
@@ -329,9 +327,9 @@ TEST (BandCompressor, RecoversFromNonFiniteInputSamples)
     for (auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto compressor = makeCompressor (-25.0f, 4.0f);
-        runConstant (compressor, dbToGain (-5.0f), testBlock * 10);
+        runConstant (compressor, Decibels::decibelsToGain (-5.0f), testBlock * 10);
 
-        std::vector<float> block (testBlock, dbToGain (-5.0f));
+        std::vector<float> block (testBlock, Decibels::decibelsToGain (-5.0f));
         block[100] = bad;
         compressor.process (block.data(), testBlock, nullptr);
 
@@ -341,7 +339,7 @@ TEST (BandCompressor, RecoversFromNonFiniteInputSamples)
         EXPECT_TRUE (std::isfinite (compressor.gainState));
         EXPECT_TRUE (std::isfinite (compressor.rmsState));
 
-        const auto settled = runConstant (compressor, dbToGain (-5.0f), 4 * static_cast<int> (testRate));
+        const auto settled = runConstant (compressor, Decibels::decibelsToGain (-5.0f), 4 * static_cast<int> (testRate));
         EXPECT_NEAR (settled, std::pow (10.0f, -0.75f), 1.0e-4f) << bad;
     }
 }

@@ -2,9 +2,8 @@
 #include "engine/InterpolatingIIRFilter.h"
 #include "engine/PoleZeroMaths.h"
 
-#include "engine/FilterTestSignals.h"
-#include "engine/HeapUseCounter.h"
 #include "support/AllocationCounter.h"
+#include "support/FilterTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -381,8 +380,7 @@ TEST (MultichannelFilterHeap, ProcessingGlidesAndAnUnchangedPreparationNeverTouc
     const auto* interleavedBefore = filter.interleavedBlock.getChannelPointer (0);
 
     {
-        const AllocationCounter newCalls;
-        const HeapUseCounter heapUses;
+        const AllocationCounter heapUses;
 
         for (int block = 0; block < 12; ++block)
         {
@@ -396,7 +394,6 @@ TEST (MultichannelFilterHeap, ProcessingGlidesAndAnUnchangedPreparationNeverTouc
             filter.prepare();
         }
 
-        EXPECT_EQ (newCalls.count(), 0u);
         EXPECT_EQ (heapUses.count(), 0u);
     }
 

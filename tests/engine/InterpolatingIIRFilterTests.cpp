@@ -1,9 +1,8 @@
 #include "engine/InterpolatingIIRFilter.h"
 #include "engine/PoleZeroMaths.h"
 
-#include "engine/FilterTestSignals.h"
-#include "engine/HeapUseCounter.h"
 #include "support/AllocationCounter.h"
+#include "support/FilterTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -319,8 +318,7 @@ TEST_F (MonoFilter, ProcessingAndGlidingNeverTouchTheHeap)
     prepare (48000.0, 3535.5f);
     std::vector<float> samples (512, 0.25f);
 
-    const AllocationCounter newCalls;
-    const HeapUseCounter heapUses;
+    const AllocationCounter heapUses;
 
     for (int block = 0; block < 12; ++block)
     {
@@ -332,18 +330,25 @@ TEST_F (MonoFilter, ProcessingAndGlidingNeverTouchTheHeap)
     }
 
     EXPECT_FALSE (filter.isGliding) << "the last glide ran out, so its end was counted too";
-    EXPECT_EQ (newCalls.count(), 0u);
     EXPECT_EQ (heapUses.count(), 0u);
 }
 
-TEST (HeapUseCounterCheck, SeesTheCopyOfAFrameworkArray)
+TEST (AllocationCounterCheck, CountsEachNewOnce)
 {
-    if (! HeapUseCounter::seesCAllocations())
+    const AllocationCounter heapUses;
+    int* volatile p = new int (1); // volatile, so that the pair cannot be optimised away
+    delete p;
+    EXPECT_EQ (heapUses.count(), 1u);
+}
+
+TEST (AllocationCounterCheck, SeesTheCopyOfAFrameworkArray)
+{
+    if (! AllocationCounter::seesCAllocations())
         GTEST_SKIP() << "the C allocator cannot be replaced in this build";
 
     const juce::Array<float> source { 1.0f, 2.0f };
     juce::Array<float> copy;
-    const HeapUseCounter heapUses;
+    const AllocationCounter heapUses;
     copy = source;
     EXPECT_GT (heapUses.count(), 0u);
 }

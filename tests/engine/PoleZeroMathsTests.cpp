@@ -1,6 +1,6 @@
 #include "engine/PoleZeroMaths.h"
 
-#include "engine/FilterTestSignals.h"
+#include "support/FilterTestSignals.h"
 
 #include <gtest/gtest.h>
 

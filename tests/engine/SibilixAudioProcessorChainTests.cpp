@@ -1,8 +1,9 @@
 #include "ambisonics/SphericalHarmonics.h"
-#include "host/AaxRegistration.h"
+#include "engine/ParameterTable.h"
 #include "host/OfflineHost.h"
-#include "HeapUseCounter.h"
+#include "host/PluginFactory.h"
 #include "support/AllocationCounter.h"
+#include "support/FilterTestSignals.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,11 @@ juce::AudioBuffer<float> planeWave (int order, int numSamples, float azimuth, fl
     return audio;
 }
 
-// The LR2 section the chain uses at an edge, in double precision for reference.
+// The LR2 section of an edge, derived independently of the processor, in double precision.
 juce::dsp::IIR::Coefficients<double>::Ptr lr2 (double f, double fs, bool highPass)
 {
-    const auto k = std::tan (juce::MathConstants<double>::pi * f / fs);
-    const auto u = k * k + 2 * k + 1;
-    const auto a1 = 2 * (k * k - 1) / u, a2 = (k * k - 2 * k + 1) / u;
-    if (highPass)
-        return new juce::dsp::IIR::Coefficients<double> (1 / u, -2 / u, 1 / u, 1.0, a1, a2);
-    return new juce::dsp::IIR::Coefficients<double> (k * k / u, 2 * k * k / u, k * k / u, 1.0, a1, a2);
+    const auto c = FilterTestSignals::bilinearLinkwitzRiley (! highPass, f, fs);
+    return new juce::dsp::IIR::Coefficients<double> (c[0], c[1], c[2], c[3], c[4], c[5]);
 }
 
 struct Reference
@@ -82,7 +79,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host { AaxRegistration::createProcessor() };
+    OfflineHost host { createProcessorAsPluginWrapper() };
 };
 
 TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
@@ -91,8 +88,8 @@ TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
     for (const auto& row : { Row { 5000.0f, 1.0f, 3535.53f, 7071.07f }, Row { 14000.0f, 3.0f, 4949.75f, 20000.0f },
                              Row { 1000.0f, 3.0f, 353.553f, 2828.43f } })
     {
-        host.setParameter ("bandCentre", row.centre);
-        host.setParameter ("bandWidth", row.width);
+        host.setParameter (ParameterIds::bandCentre, row.centre);
+        host.setParameter (ParameterIds::bandWidth, row.width);
         prepare (3, 48000.0, 512);
         EXPECT_NEAR (Access::lowerEdge (processor()), row.lower, 0.05f);
         EXPECT_NEAR (Access::upperEdge (processor()), row.upper, 0.05f);
@@ -122,18 +119,18 @@ TEST_F (SibilixAudioProcessorChain, RewritesCoefficientsOnlyForAnEdgeThatMoved)
     host.processBlock (block);
     EXPECT_EQ (marked(), std::vector<bool> (8, true)) << "unchanged parameters rewrite nothing";
 
-    host.setParameter ("bandWidth", 2.0f);
+    host.setParameter (ParameterIds::bandWidth, 2.0f);
     host.processBlock (block);
     EXPECT_EQ (marked(), std::vector<bool> (8, false)) << "a new width moves both edges";
 
     markAll();
-    host.setParameter ("bandCentre", 15000.0f / 4.0f); // with width 2 the upper edge is 7500 Hz
+    host.setParameter (ParameterIds::bandCentre, 15000.0f / 4.0f); // with width 2 the upper edge is 7500 Hz
     host.processBlock (block);
     markAll();
-    host.setParameter ("bandCentre", 14000.0f); // upper edge stays capped at 20000 Hz
-    host.setParameter ("bandWidth", 3.0f);
+    host.setParameter (ParameterIds::bandCentre, 14000.0f); // upper edge stays capped at 20000 Hz
+    host.setParameter (ParameterIds::bandWidth, 3.0f);
     host.processBlock (block);
-    host.setParameter ("bandCentre", 13000.0f);
+    host.setParameter (ParameterIds::bandCentre, 13000.0f);
     markAll();
     host.processBlock (block);
     const auto afterLowerOnly = marked();
@@ -153,7 +150,7 @@ TEST_F (SibilixAudioProcessorChain, ANewSampleRateRecomputesTheCoefficients)
 
 TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusBand)
 {
-    host.setParameter ("ratio", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
     prepare (1, 44100.0, 512);
     auto audio = planeWave (1, 4096, 0.0f, 0.0f, 0.5f);
     const auto input = audio;
@@ -172,8 +169,8 @@ TEST_F (SibilixAudioProcessorChain, WithoutReductionTheOutputIsLowPlusHighMinusB
 
 TEST_F (SibilixAudioProcessorChain, MonitorGivesTheNegatedGainScaledBandAlone)
 {
-    host.setParameter ("ratio", 1.0f);
-    host.setParameter ("monitorBand", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
+    host.setParameter (ParameterIds::monitorBand, 1.0f);
     prepare (1, 44100.0, 512);
     auto audio = planeWave (1, 2048, 0.0f, 0.0f, 0.5f);
     const auto input = audio;
@@ -194,7 +191,7 @@ TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
     struct Row { int layoutOrder; std::vector<int> contentChannels; int expectedOrder; };
     for (const auto& row : { Row { 3, { 0, 1, 2, 3 }, 1 }, Row { 3, { 0, 1, 2, 3, 5, 7 }, 1 } })
     {
-        OfflineHost fresh (AaxRegistration::createProcessor());
+        OfflineHost fresh (createProcessorAsPluginWrapper());
         ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (row.layoutOrder)));
         fresh.prepare (48000.0, 512);
         const auto channels = (row.layoutOrder + 1) * (row.layoutOrder + 1);
@@ -215,7 +212,7 @@ TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
 
 TEST_F (SibilixAudioProcessorChain, ShortAndLongBlocksGiveTheSameResultAsPreparedBlocks)
 {
-    host.setParameter ("ratio", 1.0f);
+    host.setParameter (ParameterIds::ratio, 1.0f);
     auto reference = planeWave (3, 6000, 40.0f, 10.0f, 0.5f);
     auto shortBlocks = reference, longBlocks = reference;
 
@@ -274,8 +271,8 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
 
     const auto measure = [&] (float azimuth)
     {
-        OfflineHost fresh (AaxRegistration::createProcessor());
-        fresh.setParameter ("virtualMicFocus", 100.0f);
+        OfflineHost fresh (createProcessorAsPluginWrapper());
+        fresh.setParameter (ParameterIds::virtualMicFocus, 100.0f);
         EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
         fresh.prepare (fs, 512);
         auto audio = planeWave (3, 48000, azimuth, 0.0f, 1.0f, 9);
@@ -303,8 +300,8 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
 
 TEST_F (SibilixAudioProcessorChain, EdgesAtHalfTheSampleRateStayStable)
 {
-    host.setParameter ("bandCentre", 14000.0f);
-    host.setParameter ("bandWidth", 3.0f);
+    host.setParameter (ParameterIds::bandCentre, 14000.0f);
+    host.setParameter (ParameterIds::bandWidth, 3.0f);
     for (auto fs : { 8000.0, 22050.0, 32000.0, 40000.0 })
     {
         prepare (3, fs, 256);
@@ -349,14 +346,13 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
             for (int ch = 4; ch < 16; ++ch)
                 block.clear (ch, 0, 512);
 
-        host.setParameter ("virtualMicAzimuth", (float) (random() % 360) - 180.0f);
-        host.setParameter ("bandCentre", 1000.0f + (float) (random() % 13000));
-        host.setParameter ("virtualMicFocus", (float) (random() % 101));
+        host.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
+        host.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
+        host.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
 
         AllocationCounter counter;
-        HeapUseCounter heapUse;
         host.processBlock (block);
-        allocations += counter.count() + heapUse.count();
+        allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0u);
 }

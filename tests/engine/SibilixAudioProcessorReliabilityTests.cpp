@@ -1,6 +1,7 @@
+#include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,12 @@ namespace
 {
 SibilixAudioProcessor& sibilix (OfflineHost& host) { return *dynamic_cast<SibilixAudioProcessor*> (&host.processor()); }
 
-const char* const parameterIds[] { "virtualMicAzimuth", "virtualMicElevation", "virtualMicFocus", "bandCentre", "bandWidth",
-                                   "threshold", "ratio", "attackTime", "releaseTime", "monitorBand" };
-
 // Moves every parameter to a random value, or now and then to one end of its range.
 void automate (OfflineHost& host, std::mt19937& random)
 {
-    for (const auto* id : parameterIds)
+    for (const auto& parameter : parameterTable)
     {
-        auto* p = host.findParameter (id);
+        auto* p = host.findParameter (parameter.id);
         const auto choice = random() % 8;
         const auto normalised = choice == 0 ? 0.0f : choice == 1 ? 1.0f : (float) (random() % 10001) / 10000.0f;
         p->setValueNotifyingHost (normalised);
@@ -66,7 +64,7 @@ TEST_F (SibilixAudioProcessorReliability, SurvivesEveryLayoutRateAndBlockSizeWit
 
     for (int order = 1; order <= 3; ++order)
     {
-        OfflineHost host (AaxRegistration::createProcessor());
+        OfflineHost host (createProcessorAsPluginWrapper());
         ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (order)));
         const auto channels = (order + 1) * (order + 1);
 
@@ -110,10 +108,10 @@ TEST_F (SibilixAudioProcessorReliability, RecoversFromNonFiniteAndHostileInput)
     {
         for (bool monitor : { false, true })
         {
-            OfflineHost host (AaxRegistration::createProcessor());
+            OfflineHost host (createProcessorAsPluginWrapper());
             ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
-            host.setParameter ("virtualMicFocus", 50.0f);
-            host.setParameter ("monitorBand", monitor ? 1.0f : 0.0f);
+            host.setParameter (ParameterIds::virtualMicFocus, 50.0f);
+            host.setParameter (ParameterIds::monitorBand, monitor ? 1.0f : 0.0f);
             host.prepare (48000.0, 256);
             std::mt19937 random (5);
 
@@ -150,7 +148,7 @@ TEST_F (SibilixAudioProcessorReliability, RecoversFromNonFiniteAndHostileInput)
 
 TEST_F (SibilixAudioProcessorReliability, ProcessesWhileAnotherThreadMovesParametersAndState)
 {
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
     host.prepare (48000.0, 128);
     auto& processor = sibilix (host);

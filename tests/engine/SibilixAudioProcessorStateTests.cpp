@@ -1,3 +1,4 @@
+#include "engine/ParameterTable.h"
 #include "support/ProcessorFixture.h"
 
 #include <cmath>
@@ -15,7 +16,9 @@ struct ParameterRow
     const char* defaultText;
 };
 
-const std::vector<ParameterRow> parameterTable {
+// Written out here rather than taken from ParameterTable.h: hosts keep these ids and values
+// in their projects, so the table the processor is built from is checked against them.
+const std::vector<ParameterRow> expectedParameters {
     { "virtualMicAzimuth", "Virtual Mic Azimuth", -180.0f, 180.0f, 0.1f, 0.0f, "deg", "0.0" },
     { "virtualMicElevation", "Virtual Mic Elevation", -90.0f, 90.0f, 0.1f, 0.0f, "deg", "0.0" },
     { "virtualMicFocus", "Virtual Mic Focus", 0.0f, 100.0f, 1.0f, 0.0f, "%", "0" },
@@ -42,29 +45,29 @@ class SibilixAudioProcessorState : public ProcessorFixture
 protected:
     void changeEveryParameter()
     {
-        setPlainValue ("virtualMicAzimuth", 45.0f);
-        setPlainValue ("virtualMicElevation", -30.0f);
-        setPlainValue ("virtualMicFocus", 75.0f);
-        setPlainValue ("bandCentre", 8000.0f);
-        setPlainValue ("bandWidth", 2.0f);
-        setPlainValue ("threshold", -40.0f);
-        setPlainValue ("ratio", 10.0f);
-        setPlainValue ("attackTime", 5.0f);
-        setPlainValue ("releaseTime", 200.0f);
-        setPlainValue ("monitorBand", 1.0f);
+        setPlainValue (ParameterIds::virtualMicAzimuth, 45.0f);
+        setPlainValue (ParameterIds::virtualMicElevation, -30.0f);
+        setPlainValue (ParameterIds::virtualMicFocus, 75.0f);
+        setPlainValue (ParameterIds::bandCentre, 8000.0f);
+        setPlainValue (ParameterIds::bandWidth, 2.0f);
+        setPlainValue (ParameterIds::threshold, -40.0f);
+        setPlainValue (ParameterIds::ratio, 10.0f);
+        setPlainValue (ParameterIds::attackTime, 5.0f);
+        setPlainValue (ParameterIds::releaseTime, 200.0f);
+        setPlainValue (ParameterIds::monitorBand, 1.0f);
     }
 
     std::vector<float> allValues()
     {
         std::vector<float> values;
-        for (const auto& row : parameterTable)
+        for (const auto& row : expectedParameters)
             values.push_back (plainValue (row.id));
         return values;
     }
 
     void expectEveryValueFiniteAndInRange()
     {
-        for (const auto& row : parameterTable)
+        for (const auto& row : expectedParameters)
         {
             const auto v = plainValue (row.id);
             EXPECT_TRUE (std::isfinite (v)) << row.id;
@@ -77,11 +80,11 @@ protected:
 TEST_F (SibilixAudioProcessorState, ExposesTheTenParametersInTableOrder)
 {
     const auto& params = processor->getParameters();
-    ASSERT_EQ (params.size(), (int) parameterTable.size());
+    ASSERT_EQ (params.size(), (int) expectedParameters.size());
 
-    for (size_t i = 0; i < parameterTable.size(); ++i)
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
-        const auto& row = parameterTable[i];
+        const auto& row = expectedParameters[i];
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), row.id);
@@ -96,7 +99,7 @@ TEST_F (SibilixAudioProcessorState, ExposesTheTenParametersInTableOrder)
         EXPECT_FLOAT_EQ (plainValue (row.id), row.defaultValue);
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FALSE (p->isMetaParameter());
-        if (std::string (row.id) != "monitorBand")
+        if (std::string (row.id) != ParameterIds::monitorBand)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr) << row.id;
             EXPECT_FLOAT_EQ (p->getNormalisableRange().interval, row.step) << row.id;
@@ -110,9 +113,9 @@ TEST_F (SibilixAudioProcessorState, ExposesTheTenParametersInTableOrder)
 
 TEST_F (SibilixAudioProcessorState, MonitorReadsZeroWhenOffAndOneWhenOn)
 {
-    EXPECT_EQ (plainValue ("monitorBand"), 0.0f);
-    setPlainValue ("monitorBand", 1.0f);
-    EXPECT_EQ (plainValue ("monitorBand"), 1.0f);
+    EXPECT_EQ (plainValue (ParameterIds::monitorBand), 0.0f);
+    setPlainValue (ParameterIds::monitorBand, 1.0f);
+    EXPECT_EQ (plainValue (ParameterIds::monitorBand), 1.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, SavesMagicLengthSingleLineXmlAndATrailingZero)
@@ -139,9 +142,9 @@ TEST_F (SibilixAudioProcessorState, SavesMagicLengthSingleLineXmlAndATrailingZer
     {
         EXPECT_EQ (child->getTagName(), "PARAM");
         const auto id = child->getStringAttribute ("id");
-        const auto row = std::find_if (parameterTable.begin(), parameterTable.end(),
+        const auto row = std::find_if (expectedParameters.begin(), expectedParameters.end(),
                                        [&] (const ParameterRow& r) { return id == r.id; });
-        ASSERT_NE (row, parameterTable.end()) << id;
+        ASSERT_NE (row, expectedParameters.end()) << id;
         EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), row->defaultValue) << id;
     }
 }
@@ -154,7 +157,7 @@ TEST_F (SibilixAudioProcessorState, RestoringASavedStateBringsBackEveryValue)
     const auto changedState = saveState();
 
     restore (defaults);
-    for (const auto& row : parameterTable)
+    for (const auto& row : expectedParameters)
         EXPECT_FLOAT_EQ (plainValue (row.id), row.defaultValue) << row.id;
 
     restore (changedState);
@@ -164,9 +167,9 @@ TEST_F (SibilixAudioProcessorState, RestoringASavedStateBringsBackEveryValue)
 TEST_F (SibilixAudioProcessorState, AcceptsTheRootTagInAnyLetterCase)
 {
     restoreXml (R"(<sibilixparams><PARAM id="ratio" value="8"/></sibilixparams>)");
-    EXPECT_FLOAT_EQ (plainValue ("ratio"), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::ratio), 8.0f);
     restoreXml (R"(<SIBILIXPARAMS><PARAM id="ratio" value="2"/></SIBILIXPARAMS>)");
-    EXPECT_FLOAT_EQ (plainValue ("ratio"), 2.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::ratio), 2.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, IgnoresDataThatIsNotOneOfItsStates)
@@ -204,7 +207,7 @@ TEST_F (SibilixAudioProcessorState, ALengthBeyondTheDataIsCutToTheData)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<SibilixParams><PARAM id="threshold" value="-60"/></SibilixParams>)"), block);
     block.setSize (block.getSize() - 1); // no trailing zero either
     restore (withLength (block, 1u << 30));
-    EXPECT_FLOAT_EQ (plainValue ("threshold"), -60.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::threshold), -60.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, APartialStateChangesOnlyTheParametersItNames)
@@ -232,10 +235,10 @@ TEST_F (SibilixAudioProcessorState, KeepsTheFrameworkAnswersForMissingAndOutOfRa
 {
     changeEveryParameter();
     restoreXml (R"(<SibilixParams><PARAM id="ratio"/><PARAM id="threshold" value="-1e9"/><PARAM id="bandCentre" value="99999"/><PARAM id="attackTime" value=" 12.5 "/></SibilixParams>)");
-    EXPECT_FLOAT_EQ (plainValue ("ratio"), 4.0f);
-    EXPECT_FLOAT_EQ (plainValue ("threshold"), -90.0f);
-    EXPECT_FLOAT_EQ (plainValue ("bandCentre"), 14000.0f);
-    EXPECT_FLOAT_EQ (plainValue ("attackTime"), 12.5f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::ratio), 4.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::threshold), -90.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::bandCentre), 14000.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::attackTime), 12.5f);
 }
 
 TEST_F (SibilixAudioProcessorState, SurvivesThousandsOfRandomAndMutatedStates)
@@ -278,7 +281,7 @@ TEST_F (SibilixAudioProcessorState, SurvivesThousandsOfRandomAndMutatedStates)
             default: // well-formed XML with hostile values
             {
                 juce::String xml ("<SibilixParams>");
-                for (const auto& row : parameterTable)
+                for (const auto& row : expectedParameters)
                     if (random() % 2)
                         xml << "<PARAM id=\"" << row.id << "\" value=\"" << garbageValues[random() % std::size (garbageValues)] << "\"/>";
                 xml << "</SibilixParams>";

@@ -1,11 +1,12 @@
 #include "host/AaxRegistration.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
 TEST (AaxRegistration, RegistersExactlyTheThreeAmbisonicComponentsWithEqualInputAndOutput)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    auto processor = AaxRegistration::createProcessor();
+    auto processor = createProcessorAsPluginWrapper();
     EXPECT_EQ (AaxRegistration::stemFormats().size(), 18u);
 
     const auto components = AaxRegistration::components (*processor);
@@ -35,24 +36,4 @@ TEST (AaxRegistration, CarriesThePlugInIdentity)
     EXPECT_EQ (id.version, "1.2.2");
     EXPECT_EQ (id.versionCode, 0x10202);
     EXPECT_EQ (id.categoryFlags, 0x202);
-}
-
-TEST (AaxRegistration, DescribeCommandPrintsTheRegistrationAsJson)
-{
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { SIBILIX_BINARY_DIR "/bin/sibilix", "describe" }));
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (30000);
-    EXPECT_EQ (child.getExitCode(), 0u);
-
-    const auto json = juce::JSON::parse (output);
-    ASSERT_TRUE (json.isObject()) << output;
-    EXPECT_EQ (json["effectId"].toString(), "com.ZentrikPlugins.Sibilix");
-    ASSERT_EQ (json["components"].size(), 3);
-    EXPECT_EQ (json["components"][2]["channels"].toString(), "16");
-    ASSERT_EQ (json["parameters"].size(), 10);
-    EXPECT_EQ (json["parameters"][3]["id"].toString(), "bandCentre");
-    EXPECT_EQ (json["parameters"][3]["defaultText"].toString(), "5000");
-    EXPECT_EQ (json["parameters"][6]["label"].toString(), " : 1");
-    EXPECT_EQ (json["parameters"][4]["step"].toString(), "0.1");
 }

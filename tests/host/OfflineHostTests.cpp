@@ -1,5 +1,6 @@
-#include "host/AaxRegistration.h"
+#include "engine/ParameterTable.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ class OfflineHostTest : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host { AaxRegistration::createProcessor() };
+    OfflineHost host { createProcessorAsPluginWrapper() };
 };
 
 TEST_F (OfflineHostTest, SetsOnlyLayoutsTheProcessorAccepts)
@@ -43,12 +44,12 @@ TEST_F (OfflineHostTest, CoversTheWholeBufferInTheBlocksItIsAskedFor)
 
 TEST_F (OfflineHostTest, SetsParametersInPlainUnitsAndRoundTripsState)
 {
-    EXPECT_TRUE (host.setParameter ("bandCentre", 6500.0f));
+    EXPECT_TRUE (host.setParameter (ParameterIds::bandCentre, 6500.0f));
     EXPECT_FALSE (host.setParameter ("noSuchParameter", 1.0f));
-    EXPECT_FLOAT_EQ (host.getParameter ("bandCentre"), 6500.0f);
+    EXPECT_FLOAT_EQ (host.getParameter (ParameterIds::bandCentre), 6500.0f);
 
     const auto state = host.saveState();
-    host.setParameter ("bandCentre", 2000.0f);
+    host.setParameter (ParameterIds::bandCentre, 2000.0f);
     host.restoreState (state);
-    EXPECT_FLOAT_EQ (host.getParameter ("bandCentre"), 6500.0f);
+    EXPECT_FLOAT_EQ (host.getParameter (ParameterIds::bandCentre), 6500.0f);
 }

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,13 +8,98 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+std::atomic<AllocationCounter::Observer> observer { nullptr };
+
+void noteAllocation() noexcept
+{
+    if (! counting)
+        return;
+
+    ++allocations;
+
+    if (auto* observe = observer.load (std::memory_order_acquire))
+    {
+        counting = false;
+        observe();
+        counting = true;
+    }
+}
+} // namespace
+
+#if SIBILIX_COUNTS_C_HEAP_USE
+// The C library's own entry points, which the counting versions below hand on to.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
+}
+}
+#endif
+
+namespace
+{
+// operator new counts once itself, so it takes the heap past the counting C entry points.
+void* uncountedMalloc (std::size_t size) noexcept
+{
+#if SIBILIX_COUNTS_C_HEAP_USE
+    return __libc_malloc (size);
+#else
+    return std::malloc (size);
+#endif
+}
+
+void* uncountedAligned (std::size_t alignment, std::size_t size) noexcept
+{
+#if SIBILIX_COUNTS_C_HEAP_USE
+    return __libc_memalign (alignment, size);
+#else
+    return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+#endif
+}
 
 void* allocate (std::size_t size)
 {
-    if (counting)
-        ++allocations;
+    noteAllocation();
 
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+    if (auto* p = uncountedMalloc (size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
@@ -21,13 +107,9 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
-        ++allocations;
+    noteAllocation();
 
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-
-    if (auto* p = std::aligned_alloc (align, rounded))
+    if (auto* p = uncountedAligned (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
@@ -38,11 +120,13 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    noteAllocation();
+    return uncountedMalloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    noteAllocation();
+    return uncountedMalloc (size == 0 ? 1 : size);
 }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
@@ -54,6 +138,8 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 AllocationCounter::AllocationCounter() : startCount (allocations), wasCounting (counting)
 {
@@ -63,3 +149,5 @@ AllocationCounter::AllocationCounter() : startCount (allocations), wasCounting (
 AllocationCounter::~AllocationCounter() { counting = wasCounting; }
 
 std::size_t AllocationCounter::count() const { return allocations - startCount; }
+
+void AllocationCounter::setObserver (Observer newObserver) noexcept { observer.store (newObserver, std::memory_order_release); }

@@ -1,10 +1,10 @@
 #include "support/ProcessorFixture.h"
 
-#include "host/AaxRegistration.h"
+#include "host/PluginFactory.h"
 
 ProcessorFixture::ProcessorFixture()
 {
-    auto created = AaxRegistration::createProcessor();
+    auto created = createProcessorAsPluginWrapper();
     processor.reset (dynamic_cast<SibilixAudioProcessor*> (created.release()));
 }
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// A processor created the way the AAX binding creates one (wrapper type AAX), so it has its
-// third-order buses.
+// A processor created as a plug-in wrapper creates it, so it has its third-order buses.
 class ProcessorFixture : public ::testing::Test
 {
 protected:

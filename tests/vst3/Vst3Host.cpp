@@ -1,6 +1,7 @@
 #include "Vst3Host.h"
 
 #include "XWindowCapture.h"
+#include "engine/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +115,19 @@ juce::String ParameterRow::textFor (float value) const
 
 const std::vector<ParameterRow>& parameterTable()
 {
-    static const std::vector<ParameterRow> rows {
-        { "Virtual Mic Azimuth", "deg", -180.0f, 180.0f, 0.1f, 0.0f, "0.0", false },
-        { "Virtual Mic Elevation", "deg", -90.0f, 90.0f, 0.1f, 0.0f, "0.0", false },
-        { "Virtual Mic Focus", "%", 0.0f, 100.0f, 1.0f, 0.0f, "0", false },
-        { "Band Centre Frequency", "Hz", 1000.0f, 14000.0f, 1.0f, 5000.0f, "5000", false },
-        { "Band Width", "Octaves", 0.1f, 3.0f, 0.1f, 1.0f, "1.0", false },
-        { "Threshold", "dB", -90.0f, 0.0f, 0.1f, -25.0f, "-25.0", false },
-        { "Ratio", " : 1", 1.0f, 20.0f, 0.1f, 4.0f, "4.0", false },
-        { "Attack Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f, "40.0", false },
-        { "Release Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f, "40.0", false },
-        { "Monitor", "", 0.0f, 1.0f, 1.0f, 0.0f, "Off", true },
-    };
+    static const auto rows = []
+    {
+        std::vector<ParameterRow> result;
+
+        for (const auto& p : ::parameterTable)
+        {
+            ParameterRow row { p.id, p.name, p.label, p.start, p.end, p.step, p.defaultValue, {}, p.isSwitch };
+            row.defaultText = row.textFor (p.defaultValue);
+            result.push_back (row);
+        }
+
+        return result;
+    }();
     return rows;
 }
 

@@ -28,13 +28,15 @@ void runMessageLoop (int milliseconds);
 // True when an X display is there to open windows on.
 bool hasDisplay();
 
-// One row of the plug-in's parameter table, in parameter order.
+// One row of the plug-in's parameter table, in parameter order, with the text the host
+// should show for the default value.
 struct ParameterRow
 {
+    const char* id;
     const char* name;
     const char* label;
     float start, end, step, defaultValue;
-    const char* defaultText;
+    juce::String defaultText;
     bool isSwitch;
 
     // The value in its own units for a normalised value, snapped to the step.

@@ -3,6 +3,7 @@
 // conversions, state round trips, the editor opened beside a running audio thread, and no heap
 // allocation while the plug-in processes.
 #include "Vst3Host.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,12 @@ using namespace sibilix::vst3;
 using juce::AudioChannelSet;
 
 //==============================================================================
-// Allocation counting. Every operator new of the program, and malloc, calloc and realloc where
-// no sanitizer owns them, are watched while the calling thread has counting switched on. Only the
-// audio thread switches it on, around the host's process call. An allocation is then put down to
-// the plug-in when the plug-in's binary (its own code and the framework's VST3 binding compiled
-// into it) is on the call stack, and to the plug-in's processBlock when that function is: the
-// host's side of the call allocates as it likes.
+// Allocation counting, through the tests' shared counter: every operator new of the program,
+// and the C allocator where no sanitizer owns it, is watched while the calling thread has a
+// counter open. Only the audio thread opens one, around the host's process call. An allocation
+// is then put down to the plug-in when the plug-in's binary (its own code and the framework's
+// VST3 binding compiled into it) is on the call stack, and to the plug-in's processBlock when
+// that function is: the host's side of the call allocates as it likes.
 namespace
 {
 struct CodeRange
@@ -36,7 +37,6 @@ struct CodeRange
     bool empty() const { return begin >= end; }
 };
 
-thread_local bool countingHere = false;
 std::atomic<long> binaryAllocations { 0 }, processBlockAllocations { 0 };
 CodeRange pluginBinary, pluginProcessBlock;
 
@@ -112,12 +112,9 @@ void locatePluginCode()
     backtrace (frames, 4);
 }
 
-inline void noteAllocation()
+// Puts one counted allocation down to the plug-in and its processBlock by the call stack.
+void attributeAllocation()
 {
-    if (! countingHere)
-        return;
-
-    countingHere = false;
     void* frames[64];
     const auto depth = backtrace (frames, 64);
     bool inBinary = false, inProcessBlock = false;
@@ -134,113 +131,9 @@ inline void noteAllocation()
 
     if (inProcessBlock)
         processBlockAllocations.fetch_add (1, std::memory_order_relaxed);
-
-    countingHere = true;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define SIBILIX_COUNTS_MALLOC 0
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define SIBILIX_COUNTS_MALLOC 0
- #endif
-#endif
-#ifndef SIBILIX_COUNTS_MALLOC
- #define SIBILIX_COUNTS_MALLOC 1
-#endif
 } // namespace
 
-#if SIBILIX_COUNTS_MALLOC
-// The C library's own entry points, so that the framework's heap blocks are counted as well.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-
-extern "C" void* malloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-#endif
-
-namespace
-{
-// The heap without another count: operator new counts once itself.
-void* uncountedMalloc (std::size_t size)
-{
-#if SIBILIX_COUNTS_MALLOC
-    return __libc_malloc (size);
-#else
-    return std::malloc (size);
-#endif
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-
-    if (auto* p = uncountedMalloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    const auto align = static_cast<std::size_t> (alignment);
-
-    if (auto* p = std::aligned_alloc (align, ((size == 0 ? 1 : size) + align - 1) / align * align))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-// Counts the allocations made on this thread while it lives.
-class CountedScope
-{
-public:
-    CountedScope() { countingHere = true; }
-    ~CountedScope() { countingHere = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return uncountedMalloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return uncountedMalloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 //==============================================================================
 namespace
@@ -343,10 +236,6 @@ std::map<juce::String, double> savedPluginValues (juce::AudioPluginInstance& ins
 
     return values;
 }
-
-const char* const parameterIds[] = { "virtualMicAzimuth", "virtualMicElevation", "virtualMicFocus",
-                                     "bandCentre", "bandWidth", "threshold", "ratio", "attackTime",
-                                     "releaseTime", "monitorBand" };
 
 std::vector<juce::AudioProcessorParameter*> tableParameters (juce::AudioPluginInstance& instance)
 {
@@ -599,8 +488,8 @@ TEST (Vst3Validator, FollowsEveryParameterAutomatedIn32SampleSubBlocks)
     for (std::size_t p = 0; p < parameters.size(); ++p)
     {
         const auto& row = parameterTable()[p];
-        ASSERT_EQ (saved.count (parameterIds[p]), 1u) << parameterIds[p];
-        EXPECT_NEAR (saved.at (parameterIds[p]), row.valueFor (last[p]), 1.0e-4) << parameterIds[p];
+        ASSERT_EQ (saved.count (row.id), 1u) << row.id;
+        EXPECT_NEAR (saved.at (row.id), row.valueFor (last[p]), 1.0e-4) << row.id;
     }
 }
 
@@ -754,6 +643,7 @@ TEST (Vst3Validator, AllocatesNothingInItsProcessBlockOnTheAudioThread)
     ASSERT_NE (instance, nullptr);
 
     locatePluginCode();
+    AllocationCounter::setObserver (attributeAllocation);
     ASSERT_FALSE (pluginBinary.empty()) << "the plug-in's code is not mapped";
     ASSERT_FALSE (pluginProcessBlock.empty()) << "the plug-in's processBlock is not in its symbol table";
 
@@ -761,7 +651,7 @@ TEST (Vst3Validator, AllocatesNothingInItsProcessBlockOnTheAudioThread)
     {
         const auto before = binaryAllocations.load();
         juce::MemoryBlock state;
-        CountedScope counted;
+        AllocationCounter counted;
         instance->getStateInformation (state);
         ASSERT_GT (binaryAllocations.load(), before);
     }
@@ -799,7 +689,7 @@ TEST (Vst3Validator, AllocatesNothingInItsProcessBlockOnTheAudioThread)
                 const auto binaryBefore = binaryAllocations.load();
                 const auto ownBefore = processBlockAllocations.load();
                 {
-                    CountedScope counted;
+                    AllocationCounter counted;
                     instance->processBlock (buffer, midi);
                 }
                 perBlock.emplace_back (processBlockAllocations.load() - ownBefore, binaryAllocations.load() - binaryBefore);

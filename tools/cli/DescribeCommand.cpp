@@ -1,6 +1,7 @@
 #include "tools/cli/DescribeCommand.h"
 
 #include "host/AaxRegistration.h"
+#include "host/PluginFactory.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ juce::var describeParameter (juce::RangedAudioParameter& parameter)
 
 juce::var DescribeCommand::describe()
 {
-    auto processor = AaxRegistration::createProcessor();
+    auto processor = createProcessorAsPluginWrapper();
     const auto identity = AaxRegistration::identity();
 
     auto root = object();

@@ -1,9 +1,10 @@
 #include "tools/cli/RenderCommand.h"
 
+#include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
 #include "engine/StateSanitiser.h"
-#include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 #include "tools/cli/DemoScene.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -124,7 +125,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     }
 
     const auto order = (int) std::lround (std::sqrt ((double) channels)) - 1;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     auto* processor = dynamic_cast<SibilixAudioProcessor*> (&host.processor());
     jassert (processor != nullptr);
 
@@ -296,9 +297,9 @@ int runDemo (std::ostream& out, std::ostream& err)
 
     // Steer a sharp beam at the voice; a low threshold and a fast attack catch each "s".
     const std::pair<const char*, float> settings[] {
-        { "virtualMicAzimuth", DemoScene::voiceAzimuth }, { "virtualMicElevation", DemoScene::voiceElevation },
-        { "virtualMicFocus", 100.0f }, { "bandCentre", 6500.0f }, { "bandWidth", 1.0f },
-        { "threshold", -40.0f }, { "ratio", 6.0f }, { "attackTime", 5.0f }, { "releaseTime", 60.0f },
+        { ParameterIds::virtualMicAzimuth, DemoScene::voiceAzimuth }, { ParameterIds::virtualMicElevation, DemoScene::voiceElevation },
+        { ParameterIds::virtualMicFocus, 100.0f }, { ParameterIds::bandCentre, 6500.0f }, { ParameterIds::bandWidth, 1.0f },
+        { ParameterIds::threshold, -40.0f }, { ParameterIds::ratio, 6.0f }, { ParameterIds::attackTime, 5.0f }, { ParameterIds::releaseTime, 60.0f },
     };
     for (const auto& [id, value] : settings)
     {

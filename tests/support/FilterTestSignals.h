@@ -1,26 +1,37 @@
 #pragma once
 
+#include "ambisonics/SphericalHarmonics.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cmath>
 #include <vector>
 
-// Signals and measurements shared by the gliding-filter tests.
+// Signals, references and measurements shared by the filter and chain tests.
 struct FilterTestSignals
 {
-    // The band-edge Linkwitz-Riley pair as the processor writes it: six values, a0 = 1.
+    // The band-edge Linkwitz-Riley section the processor writes: six values, a0 = 1.
     static std::array<float, 6> linkwitzRiley (bool lowPass, float edgeHz, float sampleRate)
     {
-        const auto k = std::tan (3.1415927f * edgeHz / sampleRate);
-        const auto u = k * k + 2.0f * k + 1.0f;
-        const auto a1 = 2.0f * (k * k - 1.0f) / u;
-        const auto a2 = (k * k - 2.0f * k + 1.0f) / u;
+        const auto sections = linkwitzRiley2Sections (edgeHz, sampleRate);
+        return lowPass ? sections.lowPass : sections.highPass;
+    }
 
-        if (lowPass)
-            return { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 };
+    // The same section derived on its own, in double: the analogue prototype, a first-order
+    // Butterworth squared (wc^2 or s^2 over (s + wc)^2) with wc prewarped to the edge, taken
+    // through the bilinear transform s = 2 fs (z - 1) / (z + 1). Six values, a0 = 1.
+    static std::array<double, 6> bilinearLinkwitzRiley (bool lowPass, double edgeHz, double sampleRate)
+    {
+        const auto twoFs = 2.0 * sampleRate;
+        const auto wc = twoFs * std::tan (juce::MathConstants<double>::pi * edgeHz / sampleRate);
 
-        return { 1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2 };
+        // (s + wc) times (1 + 1/z) is c0 + c1/z; the numerator's s or wc likewise gives g0 + g1/z.
+        const auto c0 = twoFs + wc, c1 = wc - twoFs;
+        const auto g0 = lowPass ? wc : twoFs, g1 = lowPass ? wc : -twoFs;
+        const auto a0 = c0 * c0;
+
+        return { g0 * g0 / a0, 2.0 * g0 * g1 / a0, g1 * g1 / a0, 1.0, 2.0 * c0 * c1 / a0, c1 * c1 / a0 };
     }
 
     static std::vector<float> sine (double frequency, double sampleRate, int numSamples)
