@@ -9,7 +9,8 @@ struct StateSanitiser
 {
     static bool isFiniteNumber (const juce::var& value);
 
-    // Reads text that is, apart from surrounding spaces, one finite number and nothing else.
+    // Reads text that is, apart from surrounding spaces, one finite decimal number with a point
+    // (never hex, whatever the number locale) and nothing else.
     static bool parseFiniteNumber (const juce::String& text, double& number);
     static void prepare (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 };

@@ -1,3 +1,4 @@
+#include "support/CommaDecimalLocale.h"
 #include "support/ProcessorFixture.h"
 
 #include <cmath>
@@ -159,6 +160,33 @@ TEST_F (SibilixAudioProcessorState, RestoringASavedStateBringsBackEveryValue)
 
     restore (changedState);
     EXPECT_EQ (allValues(), changed);
+}
+
+TEST_F (SibilixAudioProcessorState, RoundTripsFractionalValuesUnderACommaDecimalNumberLocale)
+{
+    const CommaDecimalLocale comma;
+    ASSERT_TRUE (comma.isSet()) << comma.problem();
+
+    changeEveryParameter();
+    setPlainValue ("threshold", -40.3f);
+    setPlainValue ("bandCentre", 7000.0f); // written "7000.0"
+    setPlainValue ("bandWidth", 2.3f);
+    setPlainValue ("virtualMicAzimuth", -123.4f);
+    setPlainValue ("attackTime", 12.5f);
+    const auto saved = allValues();
+    const auto state = saveState();
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+    EXPECT_TRUE (text.contains ("value=\"7000.0\"")) << text;
+    EXPECT_FALSE (text.contains (",")) << text;
+
+    for (const auto& row : parameterTable)
+        setPlainValue (row.id, row.defaultValue);
+
+    restore (state);
+    EXPECT_EQ (allValues(), saved);
+    EXPECT_FLOAT_EQ (plainValue ("threshold"), -40.3f);
+    EXPECT_FLOAT_EQ (plainValue ("bandCentre"), 7000.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, AcceptsTheRootTagInAnyLetterCase)
