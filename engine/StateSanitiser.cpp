@@ -57,7 +57,21 @@ void StateSanitiser::prepare (juce::ValueTree& tree, juce::AudioProcessorValueTr
 
         const auto id = ranged->getParameterID();
         const auto current = parameters.getRawParameterValue (id)->load();
-        auto child = tree.getChildWithProperty (idKey, id);
+
+        // The framework applies every child that names the parameter, whatever its type, one
+        // after another: keep only the last, the one whose value would stay, and check that.
+        juce::ValueTree child;
+
+        for (auto i = tree.getNumChildren(); --i >= 0;)
+        {
+            if (tree.getChild (i).getProperty (idKey).toString() != id)
+                continue;
+
+            if (child.isValid())
+                tree.removeChild (i, nullptr);
+            else
+                child = tree.getChild (i);
+        }
 
         if (! child.isValid())
         {

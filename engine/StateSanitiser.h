@@ -4,7 +4,8 @@
 
 // Readies a restored parameter tree before it replaces the parameter state: a parameter the
 // tree does not name keeps its current value (the framework would otherwise reset it to its
-// default), and a "value" that is not a finite number never reaches a raw parameter value.
+// default), a parameter named more than once keeps only its last entry, and a "value" that is
+// not a finite number never reaches a raw parameter value.
 struct StateSanitiser
 {
     static bool isFiniteNumber (const juce::var& value);

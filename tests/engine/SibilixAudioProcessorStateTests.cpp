@@ -256,6 +256,39 @@ TEST_F (SibilixAudioProcessorState, ValuesThatAreNotFiniteNumbersNeverReachAPara
     }
 }
 
+TEST_F (SibilixAudioProcessorState, AParameterNamedTwiceTakesItsLastEntryAndNeverANonNumber)
+{
+    struct Case { const char* entries; const char* id; float expected; };
+    const Case cases[] = {
+        // changeEveryParameter leaves threshold at -40 and Monitor on.
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="nan"/>)", "threshold", -40.0f },
+        { R"(<PARAM id="threshold" value="nan"/><PARAM id="threshold" value="-50"/>)", "threshold", -50.0f },
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="-60"/>)", "threshold", -60.0f },
+        { R"(<PARAM id="threshold" value="-50"/><OTHER id="threshold" value="inf"/>)", "threshold", -40.0f },
+        { R"(<PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/>)", "monitorBand", 0.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entries);
+        changeEveryParameter();
+        restoreXml (juce::String ("<SibilixParams>") + c.entries + "</SibilixParams>");
+
+        EXPECT_EQ (plainValue (c.id), c.expected);
+        EXPECT_EQ (parameter (c.id).getValue(), parameter (c.id).convertTo0to1 (c.expected));
+        expectEveryValueFiniteAndInRange();
+
+        // Saved again, each parameter has one entry and it holds the value in use.
+        const auto state = saveState();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), 10);
+        EXPECT_EQ (xml->getChildByAttribute ("id", c.id)->getDoubleAttribute ("value"), c.expected);
+    }
+}
+
 TEST_F (SibilixAudioProcessorState, KeepsTheFrameworkAnswersForMissingAndOutOfRangeValues)
 {
     changeEveryParameter();
