@@ -2,6 +2,7 @@
 
 #include "editor/SibilixAudioProcessorEditor.h"
 #include "engine/StateSanitiser.h"
+#include "engine/ToggleParameter.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
     addFloat ("attackTime", "Attack Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
     addFloat ("releaseTime", "Release Time", 5.0f, 250.0f, 0.1f, 40.0f, "ms");
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (
+    layout.add (std::make_unique<ToggleParameter> (
         juce::ParameterID { "monitorBand", 0 }, "Monitor", false, juce::AudioParameterBoolAttributes()));
 
     return layout;

@@ -116,6 +116,32 @@ TEST_F (SibilixAudioProcessorState, MonitorReadsZeroWhenOffAndOneWhenOn)
     EXPECT_EQ (plainValue ("monitorBand"), 1.0f);
 }
 
+TEST_F (SibilixAudioProcessorState, MonitorsNormalisedValueIsExactlyZeroOrOneEvenAfterARestore)
+{
+    auto& monitor = static_cast<juce::AudioProcessorParameter&> (parameter ("monitorBand"));
+
+    struct Case { float set, read; };
+    for (const auto& c : { Case { 0.3f, 0.0f }, Case { 0.7f, 1.0f }, Case { 0.5f, 1.0f }, Case { 0.49f, 0.0f } })
+    {
+        monitor.setValueNotifyingHost (c.set);
+        EXPECT_EQ (monitor.getValue(), c.read) << c.set;
+        EXPECT_EQ (plainValue ("monitorBand"), c.read) << c.set;
+    }
+
+    // A host saves with a stray value on the off side, strays again, and restores.
+    monitor.setValueNotifyingHost (0.3f);
+    const auto saved = saveState();
+    monitor.setValueNotifyingHost (0.41f);
+    restore (saved);
+    EXPECT_EQ (monitor.getValue(), 0.0f);
+
+    monitor.setValueNotifyingHost (0.9f);
+    const auto savedOn = saveState();
+    monitor.setValueNotifyingHost (0.6f);
+    restore (savedOn);
+    EXPECT_EQ (monitor.getValue(), 1.0f);
+}
+
 TEST_F (SibilixAudioProcessorState, SavesMagicLengthSingleLineXmlAndATrailingZero)
 {
     const auto block = saveState();
