@@ -451,7 +451,8 @@ bool SibilixAudioProcessor::hasEditor() const { return true; }
 int SibilixAudioProcessor::getNumPrograms() { return 1; }
 int SibilixAudioProcessor::getCurrentProgram() { return 0; }
 void SibilixAudioProcessor::setCurrentProgram (int) {}
-const juce::String SibilixAudioProcessor::getProgramName (int) { return {}; }
+// Hosts and the VST3 validator want a program to have a name; nothing stored depends on it.
+const juce::String SibilixAudioProcessor::getProgramName (int) { return productName; }
 void SibilixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void SibilixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
