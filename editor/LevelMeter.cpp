@@ -168,9 +168,10 @@ void LevelMeter::rebuildGradient()
     gradient.addColour (juce::jmax (0.0, 1.0 - (red - 3.0) / m), yellowColour);
 }
 
+// In the meter's own coordinates, where paint fills the bar; a move alone then changes nothing.
 void LevelMeter::resized()
 {
-    const auto bounds = getBounds().toFloat();
+    const auto bounds = getLocalBounds().toFloat();
     gradient.point1 = { bounds.getX(), bounds.getBottom() };
     gradient.point2 = { bounds.getX(), bounds.getY() };
 }

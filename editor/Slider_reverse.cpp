@@ -19,7 +19,13 @@ double Slider_reverse::getValueFromText (const juce::String& text)
     if (! std::isfinite (v))
         return getValue();
 
-    return std::fmod (v + 180.0, 360.0) - 180.0;
+    // A floored wrap: fmod keeps the sign of a negative angle, which would leave -190 at -190
+    // (limited to -180) instead of 170.
+    auto wrapped = std::fmod (v + 180.0, 360.0);
+    if (wrapped < 0.0)
+        wrapped += 360.0;
+
+    return wrapped - 180.0;
 }
 
 double Slider_reverse::proportionOfLengthToValue (double proportion)

@@ -4,6 +4,7 @@
 #include "editor/SibilixAudioProcessorEditor.h"
 #include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
+#include "engine/ToggleParameter.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
         const juce::ParameterID id { p.id, 0 };
 
         if (p.isSwitch)
-            layout.add (std::make_unique<juce::AudioParameterBool> (
+            layout.add (std::make_unique<ToggleParameter> (
                 id, p.name, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.label)));
         else
             layout.add (std::make_unique<juce::AudioParameterFloat> (
@@ -431,7 +432,8 @@ bool SibilixAudioProcessor::hasEditor() const { return true; }
 int SibilixAudioProcessor::getNumPrograms() { return 1; }
 int SibilixAudioProcessor::getCurrentProgram() { return 0; }
 void SibilixAudioProcessor::setCurrentProgram (int) {}
-const juce::String SibilixAudioProcessor::getProgramName (int) { return {}; }
+// Hosts and the VST3 validator want a program to have a name; nothing stored depends on it.
+const juce::String SibilixAudioProcessor::getProgramName (int) { return productName; }
 void SibilixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void SibilixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

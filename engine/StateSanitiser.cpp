@@ -1,7 +1,7 @@
 #include "engine/StateSanitiser.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 bool StateSanitiser::isFiniteNumber (const juce::var& value)
 {
@@ -20,14 +20,28 @@ bool StateSanitiser::isFiniteNumber (const juce::var& value)
 
 bool StateSanitiser::parseFiniteNumber (const juce::String& text, double& number)
 {
+    // std::from_chars reads decimal text whatever the process's number locale, and no hex.
     const auto trimmed = text.trim().toStdString();
+    const auto* first = trimmed.data();
+    const auto* last = first + trimmed.size();
 
-    if (trimmed.empty())
+    // from_chars takes no plus sign; a second sign after it is still refused below.
+    if (last - first > 1 && *first == '+' && first[1] != '-')
+        ++first;
+
+    if (first == last)
         return false;
 
-    char* end = nullptr;
-    number = std::strtod (trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size() && std::isfinite (number);
+    const auto [end, error] = std::from_chars (first, last, number, std::chars_format::general);
+
+    if (end != last || (error != std::errc() && error != std::errc::result_out_of_range))
+        return false;
+
+    // Out of range: the framework's own reading tells an overflow (infinite) from an underflow.
+    if (error == std::errc::result_out_of_range)
+        number = juce::String (first).getDoubleValue();
+
+    return std::isfinite (number);
 }
 
 void StateSanitiser::prepare (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
@@ -43,7 +57,21 @@ void StateSanitiser::prepare (juce::ValueTree& tree, juce::AudioProcessorValueTr
 
         const auto id = ranged->getParameterID();
         const auto current = parameters.getRawParameterValue (id)->load();
-        auto child = tree.getChildWithProperty (idKey, id);
+
+        // The framework applies every child that names the parameter, whatever its type, one
+        // after another: keep only the last, the one whose value would stay, and check that.
+        juce::ValueTree child;
+
+        for (auto i = tree.getNumChildren(); --i >= 0;)
+        {
+            if (tree.getChild (i).getProperty (idKey).toString() != id)
+                continue;
+
+            if (child.isValid())
+                tree.removeChild (i, nullptr);
+            else
+                child = tree.getChild (i);
+        }
 
         if (! child.isValid())
         {

@@ -9,7 +9,7 @@ packages=(
     juce-modules-source libboost-math-dev libarmadillo-dev libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
-    xvfb xauth x11-utils fonts-liberation fonts-play
+    xvfb xauth x11-utils fonts-liberation fonts-play locales
     clang-format
 )
 

@@ -288,14 +288,13 @@ TEST_F (LevelMeterTest, GradientRunsGreenYellowRedUpTheMeter)
         }
     }
 
-    // Placed on the meter's bounds in its parent, bottom to top.
+    // Placed on the meter's own area, bottom to top, wherever the meter stands in its parent.
     LevelMeter meter;
     meter.setBounds (5, 10, 30, 360);
-    EXPECT_EQ (LevelMeterTestAccess::gradient (meter).point1, juce::Point<float> (5.0f, 370.0f));
-    EXPECT_EQ (LevelMeterTestAccess::gradient (meter).point2, juce::Point<float> (5.0f, 10.0f));
+    EXPECT_EQ (LevelMeterTestAccess::gradient (meter).point1, juce::Point<float> (0.0f, 360.0f));
+    EXPECT_EQ (LevelMeterTestAccess::gradient (meter).point2, juce::Point<float> (0.0f, 0.0f));
 
     // Switched on, a full bar shows it: green at the foot, red at the head.
-    meter.setTopLeftPosition (0, 0);
     LevelMeterTestAccess::setUseGradient (meter, true);
     LevelMeterTestAccess::setShowTickLines (meter, false);
     meter.setLevels (0.0f, 0.0f);
@@ -303,6 +302,33 @@ TEST_F (LevelMeterTest, GradientRunsGreenYellowRedUpTheMeter)
     EXPECT_EQ (image.at (15, 359).getGreen(), 0x80);
     EXPECT_EQ (image.at (15, 0).getRed(), 0xff);
     EXPECT_EQ (image.at (15, 0).getGreen(), 0);
+}
+
+TEST_F (LevelMeterTest, GradientStopsStandAtTheSameHeightsWhereverTheMeterIsPlaced)
+{
+    const auto fullGradientBar = [] (juce::Point<int> topLeft)
+    {
+        auto meter = std::make_unique<LevelMeter>();
+        meter->setBounds ({ topLeft.x, topLeft.y, 30, 200 });
+        LevelMeterTestAccess::setUseGradient (*meter, true);
+        LevelMeterTestAccess::setShowTickLines (*meter, false);
+        meter->setLevels (0.0f, 0.0f);
+        return meter;
+    };
+
+    // Pure green fills the lower half of the meter: rows 100 to 199 at a height of 200.
+    const auto pureGreen = [] (LevelMeter& m) { return rowsWhere (m, ImageProbe::isNear (juce::Colour (0xff008000))); };
+    auto atOrigin = fullGradientBar ({ 0, 0 });
+    ASSERT_EQ (pureGreen (*atOrigin), (std::vector<juce::Range<int>> { { 100, 200 } }));
+    const auto reference = ImageProbe::render (*atOrigin);
+
+    auto placed = fullGradientBar ({ 10, 10 });
+    EXPECT_EQ (ImageProbe::render (*placed).maxDifference (reference), 0);
+
+    // Moved without a change of size.
+    placed->setTopLeftPosition (40, 75);
+    EXPECT_EQ (ImageProbe::render (*placed).maxDifference (reference), 0);
+    EXPECT_EQ (pureGreen (*placed), pureGreen (*atOrigin));
 }
 
 TEST_F (LevelMeterTest, OutlineIsOnePixelOfAccentRoundTheMeter)

@@ -402,7 +402,9 @@ TEST_F (EditorOnScreen, WrapsAnglesTypedIntoTheAzimuthBox)
         { "190", -170.0f },
         { "270", -90.0f },
         { "540", -180.0f },
-        { "-190", -180.0f }, // not wrapped, limited to the range
+        { "-190", 170.0f },
+        { "-360", 0.0f },
+        { "-540", -180.0f },
     };
 
     auto& azimuth = Access::groups (*editor)[0].slider;

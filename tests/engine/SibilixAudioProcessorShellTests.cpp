@@ -112,15 +112,15 @@ TEST_F (SibilixAudioProcessorShell, OtherHostsJudgeFiveBusLayoutsByTheMainBusesA
     EXPECT_TRUE (processor->isBusesLayoutSupported (layoutOf (thirdOrderMain, thirdOrderMain)));
 }
 
-TEST_F (SibilixAudioProcessorShell, HasOneNamelessProgramAndIgnoresProgramChanges)
+TEST_F (SibilixAudioProcessorShell, HasOneProgramNamedSibilixAndIgnoresProgramChanges)
 {
     EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getProgramName (5), juce::String());
-    EXPECT_EQ (processor->getProgramName (-1), juce::String());
+    for (const auto index : { 0, 5, -1 })
+        EXPECT_EQ (processor->getProgramName (index), "Sibilix") << index;
     processor->setCurrentProgram (3);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     processor->changeProgramName (0, "renamed");
-    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    EXPECT_EQ (processor->getProgramName (0), "Sibilix");
 }
 
 TEST_F (SibilixAudioProcessorShell, AnswersItsIdentityAndMidiQuestions)

@@ -1,4 +1,5 @@
 #include "engine/ParameterTable.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/ProcessorFixture.h"
 
 #include <cmath>
@@ -118,6 +119,32 @@ TEST_F (SibilixAudioProcessorState, MonitorReadsZeroWhenOffAndOneWhenOn)
     EXPECT_EQ (plainValue (ParameterIds::monitorBand), 1.0f);
 }
 
+TEST_F (SibilixAudioProcessorState, MonitorsNormalisedValueIsExactlyZeroOrOneEvenAfterARestore)
+{
+    auto& monitor = static_cast<juce::AudioProcessorParameter&> (parameter ("monitorBand"));
+
+    struct Case { float set, read; };
+    for (const auto& c : { Case { 0.3f, 0.0f }, Case { 0.7f, 1.0f }, Case { 0.5f, 1.0f }, Case { 0.49f, 0.0f } })
+    {
+        monitor.setValueNotifyingHost (c.set);
+        EXPECT_EQ (monitor.getValue(), c.read) << c.set;
+        EXPECT_EQ (plainValue ("monitorBand"), c.read) << c.set;
+    }
+
+    // A host saves with a stray value on the off side, strays again, and restores.
+    monitor.setValueNotifyingHost (0.3f);
+    const auto saved = saveState();
+    monitor.setValueNotifyingHost (0.41f);
+    restore (saved);
+    EXPECT_EQ (monitor.getValue(), 0.0f);
+
+    monitor.setValueNotifyingHost (0.9f);
+    const auto savedOn = saveState();
+    monitor.setValueNotifyingHost (0.6f);
+    restore (savedOn);
+    EXPECT_EQ (monitor.getValue(), 1.0f);
+}
+
 TEST_F (SibilixAudioProcessorState, SavesMagicLengthSingleLineXmlAndATrailingZero)
 {
     const auto block = saveState();
@@ -162,6 +189,33 @@ TEST_F (SibilixAudioProcessorState, RestoringASavedStateBringsBackEveryValue)
 
     restore (changedState);
     EXPECT_EQ (allValues(), changed);
+}
+
+TEST_F (SibilixAudioProcessorState, RoundTripsFractionalValuesUnderACommaDecimalNumberLocale)
+{
+    const CommaDecimalLocale comma;
+    ASSERT_TRUE (comma.isSet()) << comma.problem();
+
+    changeEveryParameter();
+    setPlainValue ("threshold", -40.3f);
+    setPlainValue ("bandCentre", 7000.0f); // written "7000.0"
+    setPlainValue ("bandWidth", 2.3f);
+    setPlainValue ("virtualMicAzimuth", -123.4f);
+    setPlainValue ("attackTime", 12.5f);
+    const auto saved = allValues();
+    const auto state = saveState();
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+    EXPECT_TRUE (text.contains ("value=\"7000.0\"")) << text;
+    EXPECT_FALSE (text.contains (",")) << text;
+
+    for (const auto& row : parameterTable)
+        setPlainValue (row.id, row.defaultValue);
+
+    restore (state);
+    EXPECT_EQ (allValues(), saved);
+    EXPECT_FLOAT_EQ (plainValue ("threshold"), -40.3f);
+    EXPECT_FLOAT_EQ (plainValue ("bandCentre"), 7000.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, AcceptsTheRootTagInAnyLetterCase)
@@ -228,6 +282,39 @@ TEST_F (SibilixAudioProcessorState, ValuesThatAreNotFiniteNumbersNeverReachAPara
     {
         restoreXml (juce::String (R"(<SibilixParams><PARAM id="ratio" value=")") + value + R"("/></SibilixParams>)");
         EXPECT_EQ (allValues(), before) << "value \"" << value << "\"";
+    }
+}
+
+TEST_F (SibilixAudioProcessorState, AParameterNamedTwiceTakesItsLastEntryAndNeverANonNumber)
+{
+    struct Case { const char* entries; const char* id; float expected; };
+    const Case cases[] = {
+        // changeEveryParameter leaves threshold at -40 and Monitor on.
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="nan"/>)", "threshold", -40.0f },
+        { R"(<PARAM id="threshold" value="nan"/><PARAM id="threshold" value="-50"/>)", "threshold", -50.0f },
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="-60"/>)", "threshold", -60.0f },
+        { R"(<PARAM id="threshold" value="-50"/><OTHER id="threshold" value="inf"/>)", "threshold", -40.0f },
+        { R"(<PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/>)", "monitorBand", 0.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entries);
+        changeEveryParameter();
+        restoreXml (juce::String ("<SibilixParams>") + c.entries + "</SibilixParams>");
+
+        EXPECT_EQ (plainValue (c.id), c.expected);
+        EXPECT_EQ (parameter (c.id).getValue(), parameter (c.id).convertTo0to1 (c.expected));
+        expectEveryValueFiniteAndInRange();
+
+        // Saved again, each parameter has one entry and it holds the value in use.
+        const auto state = saveState();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), 10);
+        EXPECT_EQ (xml->getChildByAttribute ("id", c.id)->getDoubleAttribute ("value"), c.expected);
     }
 }
 

@@ -575,6 +575,10 @@ TEST (Vst3Validator, GivesEveryParameterBackFromASavedStateAndSavesTheSameBytesA
                 << row.name;
         }
 
+        // The toggle reads back exactly 0 or 1, on the side it was saved on, not a value the
+        // host happened to set in between.
+        EXPECT_EQ (parameters.back()->getValue(), expected.back() >= 0.5f ? 1.0f : 0.0f) << expected.back();
+
         EXPECT_EQ (savedPluginValues (*instance), expectedPluginValues);
 
         juce::MemoryBlock savedAgain;
