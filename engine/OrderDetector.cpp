@@ -12,14 +12,17 @@ namespace
 
         return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
     }
+
+    int bufferOrderOf (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        // An empty buffer has no order 0 either; the floor keeps the result a valid order.
+        return juce::jmax (0, static_cast<int> (std::floor (std::sqrt (static_cast<double> (buffer.getNumChannels())) - 1.0)));
+    }
 }
 
 int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    constexpr float epsilon = 1.1920929e-7f;
-
-    // An empty buffer has no order 0 either; the floor keeps the result a valid order.
-    const auto bufferOrder = juce::jmax (0, static_cast<int> (std::floor (std::sqrt (static_cast<double> (buffer.getNumChannels())) - 1.0)));
+    const auto bufferOrder = bufferOrderOf (buffer);
 
     if (bufferOrder < order)
         order = bufferOrder;
@@ -35,14 +38,35 @@ int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
         return order;
     }
 
+    order = measure (buffer, bufferOrder, order);
+    return order;
+}
+
+void OrderDetector::measureAtOnceWhenHigherOrderStarts (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (counter == 0)
+        return;
+
+    const auto bufferOrder = bufferOrderOf (buffer);
+    const auto stored = juce::jmin (order, bufferOrder);
+
+    if (stored < bufferOrder && measure (buffer, bufferOrder, stored) > stored)
+        counter = 0;
+}
+
+int OrderDetector::measure (const juce::AudioBuffer<float>& buffer, int bufferOrder, int storedOrder) noexcept
+{
+    constexpr float epsilon = 1.1920929e-7f;
+
     std::array<float, maxMeasuredOrder + 1> levels {};
     levels[0] = channelRms (buffer, 0);
     levels[1] = channelRms (buffer, 1) + channelRms (buffer, 2) + channelRms (buffer, 3);
 
     if ((levels[0] + levels[1]) * 0.5f <= epsilon)
-        return order;
+        return storedOrder;
 
     const auto lastOrder = juce::jmin (bufferOrder, maxMeasuredOrder);
+    auto result = storedOrder;
     int silentRun = 0;
 
     for (int k = 2; k <= lastOrder; ++k)
@@ -53,15 +77,15 @@ int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
 
         if (levels[static_cast<size_t> (k)] > epsilon)
         {
-            order = k;
+            result = k;
             silentRun = 0;
         }
         else if (++silentRun == 2)
         {
-            order = k - 2;
+            result = k - 2;
             break;
         }
     }
 
-    return order;
+    return result;
 }

@@ -15,7 +15,16 @@ public:
     // and returns the stored order. The buffer is only read.
     int detect (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Makes the next detect measure at once when measuring this buffer would raise the stored
+    // order, so that higher-order material entering over a lower-order bed is not muted until
+    // the next scheduled measurement. The buffer is only read.
+    void measureAtOnceWhenHigherOrderStarts (const juce::AudioBuffer<float>& buffer) noexcept;
+
     int counter = 0;
     int interval = 10;
     int order = 3;
+
+private:
+    // The order that measuring the buffer finds, starting from the given stored order.
+    static int measure (const juce::AudioBuffer<float>& buffer, int bufferOrder, int storedOrder) noexcept;
 };

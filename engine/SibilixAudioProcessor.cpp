@@ -312,6 +312,7 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     }
 
     const auto previousOrder = activeOrder.load();
+    orderDetector.measureAtOnceWhenHigherOrderStarts (input);
     const auto order = orderDetector.detect (input);
     activeOrder.exchange (order);
     const auto count = juce::jmin (chainChannels, channelCountFromOrder (order));

@@ -157,6 +157,49 @@ TEST (OrderDetector, ClampsToTheBufferOrderAlsoBetweenEvaluations)
     EXPECT_EQ (detector.detect (makeBuffer (16, channelsAt (0, 15))), 3);
 }
 
+struct OnsetCase
+{
+    std::string name;
+    int storedOrder;
+    int numChannels;
+    std::vector<std::pair<int, float>> levels;
+    int expectedOrder; // what detect returns on the call after measureAtOnceWhenHigherOrderStarts
+};
+
+class OrderDetectorOnsets : public ::testing::TestWithParam<OnsetCase> {};
+
+// Between two scheduled measurements, only a buffer whose measurement would raise the stored
+// order brings the measurement forward; every other buffer leaves the schedule as it is.
+TEST_P (OrderDetectorOnsets, MeasuresAtOnceOnlyWhenTheBufferWouldRaiseTheStoredOrder)
+{
+    const auto& c = GetParam();
+    OrderDetector detector;
+    detector.interval = 10;
+    detector.order = c.storedOrder;
+    detector.counter = 4;
+
+    const auto buffer = makeBuffer (c.numChannels, c.levels);
+    detector.measureAtOnceWhenHigherOrderStarts (buffer);
+    const auto measuresNow = c.expectedOrder > c.storedOrder;
+    EXPECT_EQ (detector.counter, measuresNow ? 0 : 4);
+    EXPECT_EQ (detector.detect (buffer), c.expectedOrder);
+    EXPECT_EQ (detector.counter, measuresNow ? 1 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Buffers, OrderDetectorOnsets, ::testing::Values (
+    OnsetCase { "ThirdOrderOverFirst", 1, 16, channelsAt (0, 15), 3 },
+    OnsetCase { "OnlyOrderThreeOverFirst", 1, 16, joined (channelsAt (0, 3), channelsAt (9, 15)), 3 },
+    OnsetCase { "ThirdOrderOverSecond", 2, 16, channelsAt (0, 15), 3 },
+    OnsetCase { "SecondOrderInNineChannels", 1, 9, channelsAt (0, 8), 2 },
+    OnsetCase { "OrderThreeAtEpsilonStaysSecond", 2, 16, joined (channelsAt (0, 8), { { 12, epsilon } }), 2 },
+    OnsetCase { "DegreeTwoOnlyInChannelsFiveAndSeven", 1, 16, joined (channelsAt (0, 3), { { 5, 0.5f }, { 7, 0.5f } }), 1 },
+    OnsetCase { "HigherOrdersWithoutOrdersZeroAndOne", 1, 16, channelsAt (4, 15), 1 },
+    OnsetCase { "FirstOrderUnderAStoredSecond", 2, 16, channelsAt (0, 3), 2 },
+    OnsetCase { "FirstOrderUnderAStoredThird", 3, 16, channelsAt (0, 3), 3 },
+    OnsetCase { "StoredOrderAboveTheBuffer", 3, 9, channelsAt (0, 8), 2 },
+    OnsetCase { "Silence", 1, 16, {}, 1 }),
+    [] (const auto& testInfo) { return testInfo.param.name; });
+
 TEST (OrderDetector, DetectAllocatesNothing)
 {
     const auto buffer = makeBuffer (16, channelsAt (0, 8));

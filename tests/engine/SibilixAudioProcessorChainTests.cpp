@@ -210,6 +210,47 @@ TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
     }
 }
 
+// A common mix: third-order spot sources over a first-order room recording. The source's
+// channels 4 to 15 must be heard from its entry on, not muted until the order detector's next
+// scheduled measurement, whatever the host's block size.
+TEST_F (SibilixAudioProcessorChain, AThirdOrderSourceEnteringOverAFirstOrderBedIsHeardFromItsEntry)
+{
+    // The entry falls inside a block of every size, and on none that the detector's schedule
+    // measures anyway.
+    constexpr int length = 24000, entry = 13001;
+    const auto bed = planeWave (1, length, -70.0f, 5.0f, 0.3f, 2);
+    const auto source = planeWave (3, length, 40.0f, 25.0f, 0.5f, 3);
+
+    for (const auto blockSize : { 64, 512, 4096 })
+    {
+        OfflineHost fresh (AaxRegistration::createProcessor());
+        ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+        fresh.prepare (48000.0, blockSize);
+
+        juce::AudioBuffer<float> audio (16, length);
+        audio.clear();
+        for (int ch = 0; ch < 4; ++ch)
+            audio.copyFrom (ch, 0, bed, ch, 0, length);
+        for (int ch = 0; ch < 16; ++ch)
+            audio.addFrom (ch, entry, source, ch, entry, length - entry);
+
+        fresh.process (audio, blockSize);
+
+        auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+        EXPECT_EQ (p.activeOrder.load(), 3) << "blocks of " << blockSize;
+        for (int ch = 4; ch < 16; ++ch)
+        {
+            EXPECT_EQ (audio.getMagnitude (ch, 0, entry), 0.0f) << "channel " << ch << ", blocks of " << blockSize;
+            // Every stretch of 32 samples from the entry on carries the source.
+            auto firstSilentStretch = -1;
+            for (int start = entry; start + 32 <= length && firstSilentStretch < 0; start += 32)
+                if (audio.getMagnitude (ch, start, 32) == 0.0f)
+                    firstSilentStretch = start;
+            EXPECT_EQ (firstSilentStretch, -1) << "channel " << ch << ", blocks of " << blockSize;
+        }
+    }
+}
+
 TEST_F (SibilixAudioProcessorChain, ShortAndLongBlocksGiveTheSameResultAsPreparedBlocks)
 {
     host.setParameter (ParameterIds::ratio, 1.0f);
