@@ -38,18 +38,19 @@ bool parseParameterValue (juce::RangedAudioParameter& parameter, const juce::Str
 {
     const auto id = parameter.getParameterID();
 
+    double number = 0.0;
+
     if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
     {
-        if (text == "0" || text == "off" || text == "1" || text == "on")
+        if (text == "off" || text == "on" || (parseNumber (text, number) && (number == 0.0 || number == 1.0)))
         {
-            value = text == "1" || text == "on" ? 1.0f : 0.0f;
+            value = text == "on" || number == 1.0 ? 1.0f : 0.0f;
             return true;
         }
         error = "value \"" + text + "\" for " + id + " must be 0 or 1 (off or on)";
         return false;
     }
 
-    double number = 0.0;
     if (! parseNumber (text, number))
     {
         error = "value \"" + text + "\" for " + id + " is not a number";

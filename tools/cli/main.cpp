@@ -91,6 +91,11 @@ int main (int argc, char* argv[])
     if (command == "render")
         return checkStandardOutput (RenderCommand::run (juce::StringArray (args.begin() + 1, args.size() - 1), std::cout, std::cerr));
 
-    printUsage (std::cerr);
+    if (command.isEmpty())
+        printUsage (std::cerr);
+    else if (command == "describe")
+        std::cerr << "sibilix: error: describe takes no arguments\n";
+    else
+        std::cerr << "sibilix: error: unknown command \"" << command << "\"; see sibilix --help\n";
     return RenderCommand::usageError;
 }
