@@ -446,11 +446,14 @@ TEST_F (RenderCommand, FailsWhenTheDiskFillsAndLeavesTheTargetAsItWas)
 TEST_F (RenderCommand, FailsWhenStandardOutputCannotBeWritten)
 {
     input();
-    for (const auto& args : { juce::StringArray { "describe" }, juce::StringArray { "render", "in.wav", "out.wav" }, juce::StringArray { "--help" } })
+    // The demo also writes its progress to standard error, which must not flush standard output early.
+    for (const auto& args : { juce::StringArray { "describe" }, juce::StringArray { "render", "in.wav", "out.wav" },
+                              juce::StringArray { "render" }, juce::StringArray { "--help" } })
     {
         const auto run = sibilix (folder, { args, "/dev/full" });
         EXPECT_EQ (run.exitCode, 1) << args.joinIntoString (" ") << "\n" << run.output;
-        EXPECT_EQ (run.err.trim(), "sibilix: error: cannot write to standard output: No space left on device");
+        EXPECT_TRUE (run.err.endsWith ("\nsibilix: error: cannot write to standard output: No space left on device\n")
+                     || run.err == "sibilix: error: cannot write to standard output: No space left on device\n") << run.err;
     }
 }
 
@@ -459,13 +462,23 @@ TEST_F (RenderCommand, WritesOnlyRegularFilesAndFollowsLinksToTheirTarget)
     input();
     const auto in = readFile (folder.getChildFile ("in.wav"));
 
+    // A pipe first: should the check be broken, this stops the test before /dev/null is replaced.
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    auto run = sibilix ({ "render", "in.wav", "pipe.wav" }, folder);
+    struct stat after {};
+    ASSERT_EQ (::lstat (pipe.getFullPathName().toRawUTF8(), &after), 0);
+    ASSERT_TRUE (S_ISFIFO (after.st_mode));
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.err.contains ("pipe.wav: is not a regular file")) << run.err;
+    pipe.deleteFile();
+
     struct stat before {};
     ASSERT_EQ (::stat ("/dev/null", &before), 0);
     const auto devicesBefore = namesIn (juce::File ("/dev"));
-    auto run = sibilix ({ "render", "in.wav", "/dev/null" }, folder);
+    run = sibilix ({ "render", "in.wav", "/dev/null" }, folder);
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.err.contains ("cannot write /dev/null: is not a regular file")) << run.err;
-    struct stat after {};
     ASSERT_EQ (::stat ("/dev/null", &after), 0);
     EXPECT_TRUE (S_ISCHR (after.st_mode));
     EXPECT_EQ (after.st_rdev, before.st_rdev);
