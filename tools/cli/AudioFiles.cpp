@@ -208,6 +208,8 @@ Reader::~Reader()
 {
     if (file != nullptr)
         sf_close (file);
+    if (descriptor >= 0)
+        ::close (descriptor);
 }
 
 std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& error)
@@ -233,7 +235,7 @@ std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& er
         return fail (systemReason (errno));
 
     SF_INFO info {};
-    auto* file = sf_open_fd (descriptor, SFM_READ, &info, SF_TRUE);
+    auto* file = sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE);
     if (file == nullptr)
     {
         const auto unrecognised = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
@@ -245,6 +247,7 @@ std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& er
 
     std::unique_ptr<Reader> reader (new Reader());
     reader->file = file;
+    reader->descriptor = descriptor;
     reader->numChannels = info.channels;
     reader->rate = (double) info.samplerate;
     reader->numFrames = (juce::int64) info.frames;

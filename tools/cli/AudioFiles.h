@@ -36,6 +36,7 @@ public:
 private:
     Reader() = default;
     SNDFILE* file = nullptr;
+    int descriptor = -1;
     int numChannels = 0;
     double rate = 0.0;
     juce::int64 numFrames = 0;
