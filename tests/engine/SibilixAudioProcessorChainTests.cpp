@@ -223,7 +223,7 @@ TEST_F (SibilixAudioProcessorChain, AThirdOrderSourceEnteringOverAFirstOrderBedI
 
     for (const auto blockSize : { 64, 512, 4096 })
     {
-        OfflineHost fresh (AaxRegistration::createProcessor());
+        OfflineHost fresh (createProcessorAsPluginWrapper());
         ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
         fresh.prepare (48000.0, blockSize);
 

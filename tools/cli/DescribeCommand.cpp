@@ -69,6 +69,6 @@ juce::var DescribeCommand::describe()
 
 int DescribeCommand::run (std::ostream& out)
 {
-    out << juce::JSON::toString (describe()).toStdString() << std::endl;
+    out << juce::JSON::toString (describe()).toStdString() << "\n";
     return 0;
 }

@@ -5,30 +5,69 @@
 #include "engine/StateSanitiser.h"
 #include "host/OfflineHost.h"
 #include "host/PluginFactory.h"
+#include "tools/cli/AudioFiles.h"
 #include "tools/cli/DemoScene.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
+#include <cfloat>
 #include <cmath>
+#include <set>
+#include <sys/stat.h>
 
 namespace
 {
 constexpr int maximumBlockSize = 65536;
 
-bool parseNumber (const juce::String& text, double& value) { return StateSanitiser::parseFiniteNumber (text, value); }
-
-// A 32-bit float WAV writer on a file; null when the file cannot be written.
-std::unique_ptr<juce::AudioFormatWriter> createFloatWavWriter (const juce::File& file, double sampleRate, int channels)
+// Option values are plain decimal numbers: the shared parse, with anything else (hexadecimal,
+// "inf", spaces) refused before it.
+bool parseNumber (const juce::String& text, double& value)
 {
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return {};
+    return text.isNotEmpty() && text.containsOnly ("0123456789.eE+-") && StateSanitiser::parseFiniteNumber (text, value);
+}
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
-    return writer;
+juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() == id)
+                return ranged;
+    return nullptr;
+}
+
+// One --ID=VALUE checked in the parameter's own terms: a toggle takes 0 or 1 (off or on), a
+// number its range as the float the parameter holds, so every bound `describe` prints is accepted.
+bool parseParameterValue (juce::RangedAudioParameter& parameter, const juce::String& text, float& value, juce::String& error)
+{
+    const auto id = parameter.getParameterID();
+
+    double number = 0.0;
+
+    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        if (text == "off" || text == "on" || (parseNumber (text, number) && (number == 0.0 || number == 1.0)))
+        {
+            value = text == "on" || number == 1.0 ? 1.0f : 0.0f;
+            return true;
+        }
+        error = "value \"" + text + "\" for " + id + " must be 0 or 1 (off or on)";
+        return false;
+    }
+
+    if (! parseNumber (text, number))
+    {
+        error = "value \"" + text + "\" for " + id + " is not a number";
+        return false;
+    }
+
+    // Checked before the cast: a double beyond the float's reach has no float to compare.
+    const auto& range = parameter.getNormalisableRange();
+    value = std::abs (number) <= (double) FLT_MAX ? (float) number : range.end + 1.0f;
+    if (! (value >= range.start && value <= range.end))
+    {
+        error = "value " + text + " for " + id + " is outside its range " + juce::String (range.start) + " to "
+              + juce::String (range.end);
+        return false;
+    }
+    return true;
 }
 
 float decibels (float gain) { return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f; }
@@ -54,13 +93,32 @@ double sibilantBandPower (const juce::AudioBuffer<float>& audio, int channel, do
 bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
     juce::StringArray positional;
+    std::set<juce::String> given;
+    auto processor = createProcessorAsPluginWrapper();
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-
-        if (arg == "--block" || arg.startsWith ("--block="))
+        if (! arg.startsWith ("--"))
         {
+            positional.add (arg);
+            continue;
+        }
+
+        const auto id = arg.substring (2).upToFirstOccurrenceOf ("=", false, false);
+        if (! given.insert (id).second)
+        {
+            error = "option --" + id + " is given more than once";
+            return false;
+        }
+
+        if (id == "block")
+        {
+            if (arg == "--block" && i + 1 >= args.size())
+            {
+                error = "option --block needs a value";
+                return false;
+            }
             const auto text = arg == "--block" ? args[++i] : arg.fromFirstOccurrenceOf ("=", false, false);
             double value = 0.0;
             if (! parseNumber (text, value) || value != std::floor (value) || value < 1.0 || value > maximumBlockSize)
@@ -69,54 +127,55 @@ bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce
                 return false;
             }
             options.blockSize = (int) value;
+            continue;
         }
-        else if (arg.startsWith ("--"))
+
+        if (! arg.containsChar ('='))
         {
-            if (! arg.containsChar ('='))
-            {
-                error = "parameter option \"" + arg + "\" needs a value, as --ID=VALUE";
-                return false;
-            }
-            const auto id = arg.substring (2).upToFirstOccurrenceOf ("=", false, false);
-            options.parameterValues.set (id, arg.fromFirstOccurrenceOf ("=", false, false));
-            options.parameterOrder.addIfNotAlreadyThere (id);
+            error = "parameter option \"" + arg + "\" needs a value, as --ID=VALUE";
+            return false;
         }
-        else
+
+        auto* parameter = findParameter (*processor, id);
+        if (parameter == nullptr)
         {
-            positional.add (arg);
+            error = "unknown parameter \"" + id + "\"";
+            return false;
         }
+
+        float value = 0.0f;
+        if (! parseParameterValue (*parameter, arg.fromFirstOccurrenceOf ("=", false, false), value, error))
+            return false;
+        options.parameters.emplace_back (id, value);
     }
 
     if (positional.size() != 2)
     {
-        error = "usage: sibilix render IN.wav OUT.wav [--ID=VALUE ...] [--block N]";
+        error = "usage: sibilix render IN OUT [--ID=VALUE ...] [--block N]";
         return false;
     }
 
     options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+
+    // A folder or device given as output is refused when the run checks its target.
+    struct stat status {};
+    const auto isOther = ::stat (options.output.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode);
+    if (! isOther && AudioFiles::outputFormatFor (options.output) == 0)
+    {
+        error = "cannot write " + options.output.getFileName() + ": the output's extension must be " + AudioFiles::outputExtensions();
+        return false;
+    }
     return true;
 }
 
 bool RenderCommand::render (const Options& options, Summary& summary, juce::String& error, std::ostream* progress)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    if (! options.input.existsAsFile())
-    {
-        error = "cannot read " + options.input.getFullPathName() + ": no such file";
-        return false;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    auto reader = AudioFiles::Reader::open (options.input, error);
     if (reader == nullptr)
-    {
-        error = "cannot read " + options.input.getFullPathName() + ": not an audio file this tool reads";
         return false;
-    }
 
-    const auto channels = (int) reader->numChannels;
+    const auto channels = reader->channels();
     if (channels != 4 && channels != 9 && channels != 16)
     {
         error = options.input.getFileName() + " has " + juce::String (channels)
@@ -135,63 +194,55 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
         return false;
     }
 
-    for (const auto& id : options.parameterOrder)
-    {
-        auto* parameter = host.findParameter (id);
-        if (parameter == nullptr)
-        {
-            error = "unknown parameter \"" + id + "\"";
-            return false;
-        }
+    for (const auto& [id, value] : options.parameters)
+        host.setParameter (id, value);
 
-        const auto text = options.parameterValues[id];
-        double value = 0.0;
-        if (! parseNumber (text, value))
-        {
-            error = "value \"" + text + "\" for " + id + " is not a number";
-            return false;
-        }
-
-        const auto& range = parameter->getNormalisableRange();
-        if (value < range.start || value > range.end)
-        {
-            error = "value " + text + " for " + id + " is outside its range " + juce::String (range.start)
-                  + " to " + juce::String (range.end);
-            return false;
-        }
-
-        host.setParameter (id, (float) value);
-    }
-
-    const auto sampleRate = reader->sampleRate;
+    const auto sampleRate = reader->sampleRate();
     host.prepare (sampleRate, options.blockSize);
 
-    // Written next to the target and renamed at the end, so a failed run leaves no file that
-    // looks complete.
-    juce::TemporaryFile temporary (options.output);
-    auto writer = createFloatWavWriter (temporary.getFile(), sampleRate, channels);
+    const auto total = reader->frames();
+    auto writer = AudioFiles::Writer::create (options.output, sampleRate, channels, total, error);
     if (writer == nullptr)
-    {
-        error = "cannot write " + options.output.getFullPathName();
         return false;
-    }
 
-    const auto total = reader->lengthInSamples;
     juce::AudioBuffer<float> block (channels, options.blockSize);
+    std::vector<float> interleaved ((size_t) (channels * options.blockSize));
     double reductionSum = 0.0;
-    juce::int64 reducedSamples = 0;
+    juce::int64 reducedSamples = 0, done = 0;
     int lastPercent = -1;
     const auto showProgress = progress != nullptr && (double) total / sampleRate > 5.0;
 
-    for (juce::int64 start = 0; start < total; start += options.blockSize)
+    for (;;)
     {
-        const auto n = (int) juce::jmin ((juce::int64) options.blockSize, total - start);
-        block.setSize (channels, n, false, false, true);
-
-        if (! reader->read (&block, 0, n, start, true, true))
+        const auto n = (int) reader->read (interleaved.data(), options.blockSize, error);
+        if (n < 0)
         {
-            error = "cannot read " + options.input.getFullPathName() + " at sample " + juce::String (start);
+            error = "cannot read " + options.input.getFullPathName() + " at frame " + juce::String (done) + ": " + error;
             return false;
+        }
+        if (n == 0)
+            break;
+
+        // A NaN or infinity would silence the whole block on every channel; it is taken as silence alone.
+        block.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = block.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = interleaved[(size_t) (i * channels + ch)];
+                if (std::isfinite (x))
+                {
+                    data[i] = x;
+                    continue;
+                }
+                data[i] = 0.0f;
+                if (summary.nonFiniteSamples++ == 0 || done + i < summary.firstNonFiniteFrame)
+                {
+                    summary.firstNonFiniteFrame = done + i;
+                    summary.firstNonFiniteChannel = ch;
+                }
+            }
         }
 
         host.processBlock (block);
@@ -206,15 +257,21 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
                 ++reducedSamples;
         }
 
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+        for (int ch = 0; ch < channels; ++ch)
         {
-            error = "cannot write " + options.output.getFullPathName();
-            return false;
+            const auto* data = block.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                interleaved[(size_t) (i * channels + ch)] = data[i];
         }
+
+        if (! writer->write (interleaved.data(), n, error))
+            return false;
+
+        done += n;
 
         if (showProgress)
         {
-            const auto percent = (int) (100 * (start + n) / total);
+            const auto percent = (int) (100 * done / juce::jmax ((juce::int64) 1, total));
             if (percent != lastPercent)
                 *progress << "\rrendering " << percent << "%" << std::flush;
             lastPercent = percent;
@@ -224,23 +281,40 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     if (showProgress)
         *progress << "\n";
 
-    writer.reset();
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write " + options.output.getFullPathName();
+    if (! writer->commit (error))
         return false;
-    }
 
+    summary.frames = done;
+    summary.shorterThanHeader = reader->isShorterThanItsHeader() || done < total;
     summary.detectedOrder = processor->activeOrder.load();
-    summary.seconds = (double) total / sampleRate;
-    summary.meanReductionDb = total > 0 ? (float) (reductionSum / (double) total) : 0.0f;
+    summary.seconds = (double) done / sampleRate;
+    summary.meanReductionDb = done > 0 ? (float) (reductionSum / (double) done) : 0.0f;
     summary.secondsInReduction = (double) reducedSamples / sampleRate;
     return true;
 }
 
 namespace
 {
+juce::String describeNonFinite (const RenderCommand::Summary& summary)
+{
+    return "replaced " + juce::String (summary.nonFiniteSamples) + " non-finite input samples (NaN or infinity) by 0, the first at frame "
+         + juce::String (summary.firstNonFiniteFrame) + " of channel " + juce::String (summary.firstNonFiniteChannel);
+}
+
+juce::String describeShortInput (const RenderCommand::Options& options, const RenderCommand::Summary& summary)
+{
+    return options.input.getFileName() + " is shorter than its header claims; rendered the " + juce::String (summary.frames)
+         + " frames it holds";
+}
+
+void printWarnings (std::ostream& err, const RenderCommand::Options& options, const RenderCommand::Summary& summary)
+{
+    if (summary.shorterThanHeader)
+        err << "sibilix: warning: " << describeShortInput (options, summary) << "\n";
+    if (summary.nonFiniteSamples > 0)
+        err << "sibilix: warning: " << describeNonFinite (summary) << "\n";
+}
+
 void printSummary (std::ostream& out, const RenderCommand::Options& options, const RenderCommand::Summary& summary)
 {
     out << "rendered " << options.output.getFullPathName() << " (" << juce::String (summary.seconds, 2) << " s)\n"
@@ -248,37 +322,45 @@ void printSummary (std::ostream& out, const RenderCommand::Options& options, con
         << "gain reduction: peak " << juce::String (summary.peakReductionDb, 1) << " dB, mean "
         << juce::String (summary.meanReductionDb, 2) << " dB, "
         << juce::String (summary.secondsInReduction, 2) << " s in reduction (more than 0.5 dB)\n";
+    if (summary.shorterThanHeader)
+        out << "input: " << describeShortInput (options, summary) << "\n";
+    if (summary.nonFiniteSamples > 0)
+        out << "input: " << describeNonFinite (summary) << "\n";
 }
 
-juce::File writeDemoInput (const juce::File& file, juce::String& error)
+bool writeWhole (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
 {
-    const auto scene = DemoScene::render();
-    juce::TemporaryFile temporary (file);
-    {
-        auto writer = createFloatWavWriter (temporary.getFile(), DemoScene::sampleRate, scene.getNumChannels());
-        if (writer == nullptr)
-        {
-            error = "cannot write " + file.getFullPathName();
-            return {};
-        }
-        writer->writeFromAudioSampleBuffer (scene, 0, scene.getNumSamples());
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write " + file.getFullPathName();
-        return {};
-    }
-    return file;
+    const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
+    auto writer = AudioFiles::Writer::create (file, sampleRate, channels, frames, error);
+    if (writer == nullptr)
+        return false;
+
+    std::vector<float> interleaved ((size_t) (channels * frames));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            interleaved[(size_t) (i * channels + ch)] = audio.getSample (ch, i);
+    return writer->write (interleaved.data(), frames, error) && writer->commit (error);
 }
 
-juce::AudioBuffer<float> readWhole (const juce::File& file)
+// The first channel of a file, whole: the demo's files are a few seconds long.
+bool readFirstChannel (const juce::File& file, juce::AudioBuffer<float>& audio, juce::String& error)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
+    auto reader = AudioFiles::Reader::open (file, error);
+    if (reader == nullptr)
+        return false;
+
+    const auto channels = reader->channels();
+    audio.setSize (1, (int) reader->frames());
+    std::vector<float> interleaved ((size_t) (channels * audio.getNumSamples()));
+    const auto n = reader->read (interleaved.data(), audio.getNumSamples(), error);
+    if (n != audio.getNumSamples())
+    {
+        error = "cannot read " + file.getFullPathName() + ": " + (n < 0 ? error : juce::String ("it ended early"));
+        return false;
+    }
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, interleaved[(size_t) (i * channels)]);
+    return true;
 }
 
 int runDemo (std::ostream& out, std::ostream& err)
@@ -287,42 +369,37 @@ int runDemo (std::ostream& out, std::ostream& err)
     juce::String error;
 
     RenderCommand::Options options;
-    options.input = writeDemoInput (folder.getChildFile ("sibilix-demo-in.wav"), error);
-    if (error.isNotEmpty())
+    options.input = folder.getChildFile ("sibilix-demo-in.wav");
+    options.output = folder.getChildFile ("sibilix-demo-out.wav");
+    if (! writeWhole (options.input, DemoScene::render(), DemoScene::sampleRate, error))
     {
         err << "sibilix: error: " << error << "\n";
-        return 1;
+        return RenderCommand::runFailure;
     }
-    options.output = folder.getChildFile ("sibilix-demo-out.wav");
 
     // Steer a sharp beam at the voice; a low threshold and a fast attack catch each "s".
-    const std::pair<const char*, float> settings[] {
+    options.parameters = {
         { ParameterIds::virtualMicAzimuth, DemoScene::voiceAzimuth }, { ParameterIds::virtualMicElevation, DemoScene::voiceElevation },
         { ParameterIds::virtualMicFocus, 100.0f }, { ParameterIds::bandCentre, 6500.0f }, { ParameterIds::bandWidth, 1.0f },
         { ParameterIds::threshold, -40.0f }, { ParameterIds::ratio, 6.0f }, { ParameterIds::attackTime, 5.0f }, { ParameterIds::releaseTime, 60.0f },
     };
-    for (const auto& [id, value] : settings)
-    {
-        options.parameterOrder.add (id);
-        options.parameterValues.set (id, juce::String (value));
-    }
 
     out << "demo scene: voice with sibilant bursts at azimuth " << DemoScene::voiceAzimuth << ", elevation "
         << DemoScene::voiceElevation << "; plucked strings at azimuth " << DemoScene::otherAzimuth << "\n"
         << "wrote " << options.input.getFullPathName() << "\n";
-    for (const auto& [id, value] : settings)
+    for (const auto& [id, value] : options.parameters)
         out << "  --" << id << "=" << value << "\n";
 
     RenderCommand::Summary summary;
-    if (! RenderCommand::render (options, summary, error, &err))
+    juce::AudioBuffer<float> in, rendered;
+    if (! RenderCommand::render (options, summary, error, &err) || ! readFirstChannel (options.input, in, error)
+        || ! readFirstChannel (options.output, rendered, error))
     {
         err << "sibilix: error: " << error << "\n";
-        return 1;
+        return RenderCommand::runFailure;
     }
     printSummary (out, options, summary);
 
-    const auto in = readWhole (options.input);
-    const auto rendered = readWhole (options.output);
     const auto before = 10.0 * std::log10 (sibilantBandPower (in, 0, DemoScene::sampleRate) + 1e-20);
     const auto after = 10.0 * std::log10 (sibilantBandPower (rendered, 0, DemoScene::sampleRate) + 1e-20);
     out << "sibilant band (5-8 kHz, omnidirectional channel): " << juce::String (before, 1) << " dB in, "
@@ -342,16 +419,17 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
     if (! parse (args, options, error))
     {
         err << "sibilix: error: " << error << "\n";
-        return 2;
+        return usageError;
     }
 
     Summary summary;
     if (! render (options, summary, error, &err))
     {
         err << "sibilix: error: " << error << "\n";
-        return 1;
+        return runFailure;
     }
 
+    printWarnings (err, options, summary);
     printSummary (out, options, summary);
     return 0;
 }
