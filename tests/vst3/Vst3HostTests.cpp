@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// The factory interface of the VST3 SDK that the framework carries; its headers are not
+// written for this project's warnings.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 using namespace sibilix::vst3;
 using juce::AudioChannelSet;
