@@ -28,6 +28,16 @@ const std::vector<AaxRegistration::StemFormat>& AaxRegistration::stemFormats()
     return formats;
 }
 
+namespace
+{
+// The build gives each four-letter code as one 32-bit number, its first letter in the top byte.
+juce::String fourLetters (juce::uint32 code)
+{
+    const char letters[] { (char) (code >> 24), (char) (code >> 16), (char) (code >> 8), (char) code };
+    return juce::String::fromUTF8 (letters, 4);
+}
+} // namespace
+
 AaxRegistration::Identity AaxRegistration::identity()
 {
     Identity id;
@@ -35,8 +45,8 @@ AaxRegistration::Identity AaxRegistration::identity()
     id.description = JucePlugin_Desc;
     id.manufacturer = JucePlugin_Manufacturer;
     id.effectId = JUCE_STRINGIFY (JucePlugin_AAXIdentifier);
-    id.manufacturerCode = juce::String::fromUTF8 ("Zenp");
-    id.productCode = juce::String::fromUTF8 ("Qd9k");
+    id.manufacturerCode = fourLetters ((juce::uint32) JucePlugin_ManufacturerCode);
+    id.productCode = fourLetters ((juce::uint32) JucePlugin_PluginCode);
     id.version = JucePlugin_VersionString;
     id.versionCode = JucePlugin_VersionCode;
     id.categoryFlags = JucePlugin_AAXCategory;

@@ -118,6 +118,17 @@ TEST (SphericalTDesigns, OctahedronAveragesDegreesOneToThreeToZeroAndTheFourthZo
     EXPECT_NEAR (means[20], 1.75, 1e-12);
 }
 
+TEST (SphericalTDesigns, OctahedronListsFrontBackLeftRightUpAndDownInThatOrder)
+{
+    const float expected[6][2] = { { 0, 0 }, { -180, 0 }, { 90, 0 }, { -90, 0 }, { 0, 90 }, { 0, -90 } };
+    ASSERT_EQ (SphericalTDesigns::tDesign6.n_rows, 6u);
+    for (arma::uword row = 0; row < 6; ++row)
+    {
+        EXPECT_EQ (SphericalTDesigns::tDesign6 (row, 0), expected[row][0]) << "row " << row;
+        EXPECT_EQ (SphericalTDesigns::tDesign6 (row, 1), expected[row][1]) << "row " << row;
+    }
+}
+
 struct TableCase
 {
     const char* name;

@@ -567,6 +567,75 @@ TEST_F (EditorOnScreen, PaintsTheGroundTheRoundedPanelsTheWhiteTitlesAndTheFoote
 }
 
 //==============================================================================
+TEST_F (EditorOnScreen, CastsBothPanelShadowsOnTheGroundButNeitherOnAPanel)
+{
+    const auto window = snapshot ("editor-shadows");
+    auto& e = *editor;
+    const auto upper = Access::deesserPanel (e), lower = Access::virtualMicPanel (e);
+    const auto shaded = [&] (int x, int y)
+    {
+        const auto c = window.at (x, y);
+        return c.getRed() < windowGround.getRed() && c.getGreen() < windowGround.getGreen() && c.getBlue() < windowGround.getBlue();
+    };
+
+    // The shadows fall 5 pixels down and blur over 15: into the gap between the panels, beside
+    // them, and below the lower one.
+    for (auto p : { juce::Point<int> (upper.getCentreX(), upper.getBottom() + 3), juce::Point<int> (upper.getX() - 3, upper.getCentreY()),
+                    juce::Point<int> (upper.getRight() + 2, upper.getCentreY()), juce::Point<int> (lower.getX() - 3, lower.getCentreY()) })
+        EXPECT_TRUE (shaded (p.x, p.y)) << p.toString() << " is " << window.at (p.x, p.y).toDisplayString (true);
+
+    // The upper panel's shadow reaches over the lower panel's top rows, which stay panel grey
+    // (right of the title).
+    for (int y = lower.getY(); y < lower.getY() + 8; ++y)
+        for (int x = lower.getRight() - 40; x < lower.getRight() - 8; x += 4)
+            ASSERT_EQ (window.at (x, y), panelGrey) << x << ", " << y;
+}
+
+TEST_F (EditorOnScreen, TitlesThePanelsDeEsserAndVirtualMicrophoneInTheTitleFontTwentyPixelsHigh)
+{
+    const auto window = snapshot ("editor-titles");
+    auto& e = *editor;
+    const auto white = ImageProbe::isNear (juce::Colours::white, 0);
+
+    struct Title { const char* text; juce::Rectangle<int> area; };
+    for (const auto& title : { Title { "De-esser", Access::deesserTitle (e).getBounds().translated (5, 0) },
+                               Title { "Virtual Microphone", Access::virtualMicTitle (e).getBounds().translated (5, 0) } })
+    {
+        const auto expected = ImageProbe::render (title.area.getWidth(), title.area.getHeight(), [&] (juce::Graphics& g)
+        {
+            g.setFont (Access::lookAndFeel (e).titleFont.withHeight (20.0f));
+            g.setColour (juce::Colours::white);
+            g.drawText (title.text, 0, 0, title.area.getWidth(), title.area.getHeight(), juce::Justification::topLeft, true);
+        }, panelGrey);
+
+        ASSERT_GT (expected.count (white), 20) << title.text;
+        EXPECT_EQ (window.count (white, title.area), expected.count (white)) << title.text;
+        EXPECT_EQ (window.bounds (white, title.area).translated (-title.area.getX(), -title.area.getY()), expected.bounds (white))
+            << title.text;
+    }
+}
+
+TEST_F (EditorOnScreen, LabelsBothMeterScalesInMidGreyTextRatherThanTickLines)
+{
+    const auto window = snapshot ("editor-meter-scales");
+    auto& e = *editor;
+    // The small text is antialiased: its strongest pixels come close to the scale colour.
+    const auto grey = ImageProbe::isNear (TesselColours::midGrey, 24);
+    const auto brighter = [] (juce::Colour c) { return c.getBrightness() > TesselColours::midGrey.getBrightness() + 0.01f; };
+
+    for (auto* meter : { &Access::levelMeter (e), &Access::gainMeter (e) })
+    {
+        const auto area = meter->getBounds();
+        EXPECT_GT (window.count (grey, area), 20) << area.toString();
+        EXPECT_EQ (window.count (brighter, area), 0) << area.toString();
+
+        // A tick line would be one row of scale colour across the whole meter.
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            ASSERT_LT (window.count (grey, area.withY (y).withHeight (1)), area.getWidth()) << "row " << y;
+    }
+}
+
+//==============================================================================
 TEST_F (EditorOnScreen, NamesTheParameterOfEachSliderAndNoneForAnythingElse)
 {
     auto& e = *editor;

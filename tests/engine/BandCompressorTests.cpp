@@ -369,6 +369,29 @@ TEST (BandCompressor, AdaptiveReleaseRecoversSoonerAfterAHighCrestFactor)
     EXPECT_GT (recovered[1], recovered[0] * 1.5f);
 }
 
+TEST (BandCompressor, ResetAlsoForgetsTheCrestFactorHistoryOfTheAdaptiveRelease)
+{
+    // Clicks leave a high peak behind; after a reset a burst and its release must come out
+    // as from a compressor that never heard them.
+    const auto clicks = clickTrain (testBlock * 8, 50, 1.0f);
+    std::vector<float> burst (testBlock * 8, 0.0f);
+    std::fill (burst.begin(), burst.begin() + testBlock * 2, 0.3f);
+
+    auto heard = makeCompressor (-40.0f, 8.0f, 5.0f, 100.0f);
+    auto fresh = makeCompressor (-40.0f, 8.0f, 5.0f, 100.0f);
+    heard.adaptiveRelease = fresh.adaptiveRelease = true;
+    for (size_t start = 0; start < clicks.size(); start += testBlock)
+        heard.process (clicks.data() + start, testBlock, nullptr);
+    heard.reset();
+
+    for (size_t start = 0; start < burst.size(); start += testBlock)
+    {
+        heard.process (burst.data() + start, testBlock, nullptr);
+        fresh.process (burst.data() + start, testBlock, nullptr);
+        ASSERT_EQ (heard.gains, fresh.gains) << "block " << start / testBlock;
+    }
+}
+
 TEST (BandCompressor, AdaptiveReleaseStaysStableWhenTheReleaseWouldTurnNegative)
 {
     // With the attack longer than twice the release the adaptive time is always below zero.

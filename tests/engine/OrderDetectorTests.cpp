@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P (Buffers, OrderDetectorCases, ::testing::Values (
     DetectionCase { "NoChannels", 0, {}, 3, 0 },
     DetectionCase { "OrderEleven", 144, channelsAt (0, 143), 3, OrderDetector::maxMeasuredOrder },
     DetectionCase { "OrderThirteen", 196, channelsAt (0, 195), 3, OrderDetector::maxMeasuredOrder },
+    // A single silent order between active ones starts the run of silent orders afresh.
+    DetectionCase { "OrderFourWithSilentOrdersTwoAndFourAroundAnActiveThree", 25, joined (channelsAt (0, 3), channelsAt (9, 15)), 3, 3 },
+    DetectionCase { "OrderSixWithSilentOrdersTwoAndFourBetweenActiveOnes", 49, joined (joined (channelsAt (0, 3), channelsAt (9, 15)), channelsAt (25, 48)), 3, 6 },
     DetectionCase { "OrderThirteenWithSilentOrdersNineAndTen", 196, joined (channelsAt (0, 80), channelsAt (121, 195)), 3, 8 }),
     [] (const auto& testInfo) { return testInfo.param.name; });
 

@@ -37,3 +37,12 @@ TEST (AaxRegistration, CarriesThePlugInIdentity)
     EXPECT_EQ (id.versionCode, 0x10202);
     EXPECT_EQ (id.categoryFlags, 0x202);
 }
+
+TEST (AaxRegistration, RegistersTheManufacturerAndProductCodesTheBuildGivesThePlugIn)
+{
+    // Hosts find the plug-in in saved projects by these two codes.
+    const auto id = AaxRegistration::identity();
+    EXPECT_EQ (id.manufacturerCode, SIBILIX_MANUFACTURER_CODE);
+    EXPECT_EQ (id.productCode, SIBILIX_PLUGIN_CODE);
+}
+

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+// The factory interface of the VST3 SDK that the framework carries; its headers are not
+// written for this project's warnings.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/base/ipluginbase.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 using namespace sibilix::vst3;
 using juce::AudioChannelSet;
 
@@ -35,6 +41,37 @@ TEST (Vst3Host, FindsOneEffectNamedSibilixFromZentrikPluginsInTheBundle)
     EXPECT_FALSE (found.isInstrument);
     EXPECT_EQ (found.numInputChannels, 16);
     EXPECT_EQ (found.numOutputChannels, 16);
+}
+
+TEST (Vst3Host, KnowsEveryClassOfTheBundleByTheManufacturerAndProductCodesOfTheBuild)
+{
+    // The scan loads the bundle the way a host does; the factory is then asked directly.
+    ASSERT_EQ (description().pluginFormatName, "VST3");
+    const auto libraries = bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (libraries.size(), 1);
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (libraries[0].getFullPathName()));
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    const auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    // A class id's last eight bytes are the two codes, letter by letter; a saved project names
+    // the plug-in by its class id.
+    const auto codes = juce::String (SIBILIX_MANUFACTURER_CODE) + SIBILIX_PLUGIN_CODE;
+    ASSERT_EQ (codes.length(), 8);
+    juce::StringArray categories;
+    for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (i, &info), Steinberg::kResultOk);
+        categories.add (info.category);
+        EXPECT_EQ (juce::String (info.cid + 8, 8), codes) << info.category;
+    }
+    factory->release();
+    EXPECT_TRUE (categories.contains ("Audio Module Class")) << categories.joinIntoString (", ");
+    EXPECT_TRUE (categories.contains ("Component Controller Class")) << categories.joinIntoString (", ");
 }
 
 TEST (Vst3Host, LoadsWithSixteenInputAndSixteenOutputChannelsOfThirdOrderAmbisonics)
