@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P (
                        SteadyToneCase { "AboveTheBand", 14000.0, 1.0, 1, 1, 0.0f, 0.0f, 1.0 },
                        // Focus 0 is order 0: the omni channel alone, whatever the direction.
                        SteadyToneCase { "OmniFromBehind", 5000.0, 0.5, 3, 3, 0.0f, 180.0f, 1.0 },
-                       // First-order content in a third-order layout: the beam is a cardioid.
+                       // First-order content in a third-order layout is detected as first order: at
+                       // focus 100 the beam is a cardioid, (1 + cos)/2; at focus 50 it is of order
+                       // 0.5, with 1/1.5 left at 90 degrees.
                        SteadyToneCase { "FirstOrderContentOnTheBeam", 5000.0, 0.5, 3, 1, 100.0f, 0.0f, 1.0 },
                        SteadyToneCase { "FirstOrderContentBesideTheBeam", 5000.0, 0.5, 3, 1, 100.0f, 90.0f, 0.5 },
                        SteadyToneCase { "FirstOrderContentAtHalfFocus", 5000.0, 0.5, 3, 1, 50.0f, 90.0f, 1.0 / 1.5 },
