@@ -205,20 +205,21 @@ INSTANTIATE_TEST_SUITE_P (
 
 //==============================================================================
 // First-order material in a third-order layout, then third-order material: the detector sees
-// the rise on its schedule (first block, then every max(2, interval) blocks, the interval being
-// the blocks in 100 ms), and from then on the higher channels come through the chain.
+// the rise in the block where it starts, and from then on the higher channels come through the
+// chain. A fall waits for the schedule (first block, then every max(2, interval) blocks, the
+// interval being the blocks in 100 ms).
 struct RiseCase
 {
     double fs;
     int block;
-    int blockOfTheRise; // counted from 1
+    int blockOfTheFall; // the blocks processed until the fall shows, the first after the preparation included
 };
 
 void PrintTo (const RiseCase& c, std::ostream* out) { *out << c.fs << " Hz, " << c.block << " samples"; }
 
 class SibilixAudioProcessorOrderRise : public ::testing::TestWithParam<RiseCase> {};
 
-TEST_P (SibilixAudioProcessorOrderRise, SeesTheRiseOnItsScheduleAndThenPassesEveryChannelOfTheNewOrder)
+TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndPassesEveryChannelOfTheNewOrder)
 {
     const auto& c = GetParam();
     Chain chain (3, { { "ratio", 1.0f } });
@@ -235,7 +236,7 @@ TEST_P (SibilixAudioProcessorOrderRise, SeesTheRiseOnItsScheduleAndThenPassesEve
     chain.host.processBlock (firstOrder);
     ASSERT_EQ (chain.processor().activeOrder.load(), 1);
 
-    const auto length = c.block * (c.blockOfTheRise + 1) + (int) (0.5 * c.fs);
+    const auto length = c.block * (c.blockOfTheFall + 1) + (int) (0.5 * c.fs);
     auto thirdOrder = planeWave (3, 3, 30.0f, length, source, 20.0f);
     const auto input = thirdOrder;
     auto blockOfTheRise = 0;
@@ -244,13 +245,29 @@ TEST_P (SibilixAudioProcessorOrderRise, SeesTheRiseOnItsScheduleAndThenPassesEve
         if (blockOfTheRise == 0 && chain.processor().activeOrder.load() == 3)
             blockOfTheRise = 1 + start / c.block; // the blocks before this one, the first-order block included
     });
-    EXPECT_EQ (blockOfTheRise, c.blockOfTheRise);
+    EXPECT_EQ (blockOfTheRise, 2);
 
     // The last 0.2 s, well after the filters restarted for the new order.
     const auto window = (int) (0.2 * c.fs);
     for (int ch : { 4, 8, 9, 12, 15 })
         EXPECT_NEAR (rmsDb (thirdOrder, ch, length - window, window) - rmsDb (input, ch, length - window, window), 0.0, 0.3)
             << "channel " << ch;
+
+    // After a preparation the first block is measured; first-order material then waits for the
+    // next scheduled measurement.
+    chain.host.prepare (c.fs, c.block);
+    auto thirdOrderBlock = planeWave (3, 3, 30.0f, c.block, source, 20.0f);
+    chain.host.processBlock (thirdOrderBlock);
+    ASSERT_EQ (chain.processor().activeOrder.load(), 3);
+
+    auto firstOrderRun = planeWave (3, 1, 30.0f, c.block * (c.blockOfTheFall + 1), source);
+    auto blockOfTheFall = 0;
+    chain.host.process (firstOrderRun, c.block, [&] (int start, int)
+    {
+        if (blockOfTheFall == 0 && chain.processor().activeOrder.load() == 1)
+            blockOfTheFall = 1 + start / c.block; // the blocks before this one, the third-order block included
+    });
+    EXPECT_EQ (blockOfTheFall, c.blockOfTheFall);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SibilixAudioProcessorOrderRise,
