@@ -1,7 +1,8 @@
 #include "engine/OrderDetector.h"
 
+#include "ambisonics/SphericalHarmonics.h"
+
 #include <array>
-#include <cmath>
 
 namespace
 {
@@ -19,7 +20,7 @@ int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
     constexpr float epsilon = 1.1920929e-7f;
 
     // An empty buffer has no order 0 either; the floor keeps the result a valid order.
-    const auto bufferOrder = juce::jmax (0, static_cast<int> (std::floor (std::sqrt (static_cast<double> (buffer.getNumChannels())) - 1.0)));
+    const auto bufferOrder = juce::jmax (0, orderFromChannelCount (buffer.getNumChannels()));
 
     if (bufferOrder < order)
         order = bufferOrder;
