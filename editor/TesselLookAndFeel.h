@@ -12,7 +12,7 @@ public:
 
     // Drawing hints, set as component properties whose presence alone counts: both start the
     // value track in the middle of the range. The knob honours only the first spelling, the
-    // linear slider both, so that each control of the window keeps the hint it was given.
+    // linear slider either.
     static constexpr const char* fromCentreHint = "fromCentre";
     static constexpr const char* capitalisedFromCentreHint = "FromCentre";
 

@@ -1,7 +1,8 @@
 #include "engine/OrderDetector.h"
 
+#include "ambisonics/SphericalHarmonics.h"
+
 #include <array>
-#include <cmath>
 
 namespace
 {
@@ -16,7 +17,7 @@ namespace
     int bufferOrderOf (const juce::AudioBuffer<float>& buffer) noexcept
     {
         // An empty buffer has no order 0 either; the floor keeps the result a valid order.
-        return juce::jmax (0, static_cast<int> (std::floor (std::sqrt (static_cast<double> (buffer.getNumChannels())) - 1.0)));
+        return juce::jmax (0, orderFromChannelCount (buffer.getNumChannels()));
     }
 }
 
