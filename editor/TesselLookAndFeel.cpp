@@ -1,6 +1,7 @@
 #include "editor/TesselLookAndFeel.h"
 
 #include "editor/TesselColours.h"
+#include "host/JuceCompat.h"
 
 #include <SibilixBinaryData.h>
 
@@ -21,7 +22,8 @@ juce::String versionTypefaceName()
 } // namespace
 
 TesselLookAndFeel::TesselLookAndFeel()
-    : labelFont (makeFont (juce::String(), 15.0f, juce::Font::bold))
+    : titleFont (JuceCompat::defaultFont()),
+      labelFont (makeFont (juce::String(), 15.0f, juce::Font::bold))
 {
     // Changed in place: the colour table filled from the dark scheme keeps its values, only
     // drawing code that reads the scheme entry itself sees the new one.
@@ -74,31 +76,20 @@ TesselLookAndFeel::TesselLookAndFeel()
 
 TesselLookAndFeel::~TesselLookAndFeel()
 {
-    labelFont = juce::Font();
-    titleFont = juce::Font();
+    labelFont = JuceCompat::defaultFont();
+    titleFont = JuceCompat::defaultFont();
     defaultTypeface = nullptr;
     regularTypeface = nullptr;
 }
 
 juce::Font TesselLookAndFeel::makeFont (juce::Typeface::Ptr typeface, float height)
 {
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (typeface)).withHeight (height);
-#else
-    return juce::Font (typeface).withHeight (height);
-#endif
+    return JuceCompat::font (typeface, height);
 }
 
 juce::Font TesselLookAndFeel::makeFont (const juce::String& typefaceName, float height, int styleFlags)
 {
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (typefaceName, height, styleFlags));
-#else
-    if (typefaceName.isEmpty())
-        return juce::Font (height, styleFlags);
-
-    return juce::Font (typefaceName, height, styleFlags);
-#endif
+    return JuceCompat::font (typefaceName, height, styleFlags);
 }
 
 void TesselLookAndFeel::drawFooter (juce::Graphics& g, juce::Rectangle<int> area, juce::String title)

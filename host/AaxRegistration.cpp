@@ -1,5 +1,7 @@
 #include "host/AaxRegistration.h"
 
+#include "host/JuceCompat.h"
+
 const std::vector<AaxRegistration::StemFormat>& AaxRegistration::stemFormats()
 {
     using Set = juce::AudioChannelSet;
@@ -53,18 +55,6 @@ AaxRegistration::Identity AaxRegistration::identity()
     return id;
 }
 
-namespace
-{
-int pluginIdFor (juce::AudioProcessor& processor, const juce::AudioChannelSet& in,
-                 const juce::AudioChannelSet& out, bool audioSuite)
-{
-   #if JUCE_MAJOR_VERSION >= 8
-    return processor.getAAXClientExtensions().getPluginIDForMainBusConfig (in, out, audioSuite);
-   #else
-    return processor.getAAXPluginIDForMainBusConfig (in, out, audioSuite);
-   #endif
-}
-} // namespace
 
 std::vector<AaxRegistration::Component> AaxRegistration::components (juce::AudioProcessor& processor)
 {
@@ -88,8 +78,8 @@ std::vector<AaxRegistration::Component> AaxRegistration::components (juce::Audio
                 continue;
 
             result.push_back ({ input, output,
-                                pluginIdFor (processor, input.set, output.set, false),
-                                pluginIdFor (processor, input.set, output.set, true) });
+                                JuceCompat::aaxPluginIdFor (processor, input.set, output.set, false),
+                                JuceCompat::aaxPluginIdFor (processor, input.set, output.set, true) });
         }
     }
 

@@ -1,5 +1,6 @@
 #include "editor/TesselColours.h"
 #include "editor/TesselLookAndFeel.h"
+#include "host/JuceCompat.h"
 #include "support/ImageProbe.h"
 
 #include <gtest/gtest.h>
@@ -644,10 +645,10 @@ namespace
     // Buttons.
     // A window that lives only in memory: under a display without a window manager it still
     // lets a component take keyboard focus.
-    class MemoryPeer : public juce::ComponentPeer
+    class MemoryPeer : public JuceCompat::OffscreenPeer
     {
     public:
-        MemoryPeer (juce::Component& owner, int flags) : juce::ComponentPeer (owner, flags) {}
+        MemoryPeer (juce::Component& owner, int flags) : JuceCompat::OffscreenPeer (owner, flags) {}
 
         using juce::ComponentPeer::localToGlobal;
         using juce::ComponentPeer::globalToLocal;

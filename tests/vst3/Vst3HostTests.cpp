@@ -39,8 +39,12 @@ TEST (Vst3Host, FindsOneEffectNamedSibilixFromZentrikPluginsInTheBundle)
     EXPECT_EQ (found.manufacturerName, "Zentrik Plugins");
     EXPECT_EQ (found.version, "1.2.2");
     EXPECT_FALSE (found.isInstrument);
-    EXPECT_EQ (found.numInputChannels, 16);
-    EXPECT_EQ (found.numOutputChannels, 16);
+
+    // A bundle with a manifest (JUCE 8 writes one) is listed from it without loading the
+    // plug-in, and a manifest holds no channel counts: the host learns them on loading.
+    const auto listedFromManifest = bundle().getChildFile ("Contents/Resources/moduleinfo.json").existsAsFile();
+    EXPECT_EQ (found.numInputChannels, listedFromManifest ? 0 : 16);
+    EXPECT_EQ (found.numOutputChannels, listedFromManifest ? 0 : 16);
 }
 
 TEST (Vst3Host, KnowsEveryClassOfTheBundleByTheManufacturerAndProductCodesOfTheBuild)
