@@ -34,24 +34,7 @@ set(_vst3_unguarded [==[
             }
 ]==])
 
-# The guarded code is the known code with two of its pieces replaced.
-set(_vst3_magic_unguarded [==[
-            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
-                          CharPointer_UTF8 (buffer + size));
-
-            if (magic == kJucePrivateDataIdentifier)
-]==])
-set(_vst3_magic_guarded [==[
-            // Guarded by Sibilix's build. The magic is compared byte by byte: decoding the last
-            // bytes as UTF-8 could read past the end of the state. The trailer is taken only when
-            // its size, the size field, the magic and the zero word before the private data all
-            // fit inside the state; otherwise the whole state goes to the plug-in, whose own
-            // reader checks its own length.
-            const auto trailerBytes = (uint64) (jucePrivDataIdentifierSize + 2 * sizeof (uint64));
-
-            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier,
-                             jucePrivDataIdentifierSize) == 0)
-]==])
+# The guarded code is the known code with its size arithmetic guarded.
 set(_vst3_size_unguarded [==[
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
@@ -61,6 +44,12 @@ set(_vst3_size_unguarded [==[
                 size -= sizeof (uint64);
 ]==])
 set(_vst3_size_guarded [==[
+                // Guarded by Sibilix's build. The trailer is taken only when its size, the size
+                // field, the magic and the zero word before the private data all fit inside the
+                // state; otherwise the whole state goes to the plug-in, whose own reader checks
+                // its own length.
+                const auto trailerBytes = (uint64) (jucePrivDataIdentifierSize + 2 * sizeof (uint64));
+
                 if (size >= trailerBytes && privateDataSize <= size - trailerBytes)
                 {
                     size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
@@ -71,8 +60,7 @@ set(_vst3_size_guarded [==[
                     size -= sizeof (uint64);
                 }
 ]==])
-string(REPLACE "${_vst3_magic_unguarded}" "${_vst3_magic_guarded}" _vst3_guarded "${_vst3_unguarded}")
-string(REPLACE "${_vst3_size_unguarded}" "${_vst3_size_guarded}" _vst3_guarded "${_vst3_guarded}")
+string(REPLACE "${_vst3_size_unguarded}" "${_vst3_size_guarded}" _vst3_guarded "${_vst3_unguarded}")
 
 set(_vst3_block_unguarded [==[
         // If all of these are zero, the host is attempting to flush parameters without processing audio.

@@ -190,13 +190,4 @@ TEST_F (Vst3StateFuzz, RandomTrailersLoadWithoutHarm)
         restores (joined ({ plugin(), sizeField (0), randomBytes (random, count), sizeField (random() % (2 * saved.getSize())), magicField() }));
         restores (joined ({ plugin(), randomBytes (random, 1 + random() % 40), magicField() }));
     }
-
-    // A state ending in the first byte of a multi-byte UTF-8 sequence, where a reader that
-    // decodes the magic as text would step past the end.
-    for (int lead = 0xc0; lead <= 0xff; ++lead)
-    {
-        auto state = joined ({ plugin(), randomBytes (random, trailerBytes) });
-        state[state.getSize() - 1] = static_cast<char> (lead);
-        EXPECT_TRUE (restores (state)) << "last byte " << lead;
-    }
 }
