@@ -296,6 +296,7 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
     writeBytes (folder.getChildFile ("hugeUnknownChunk.wav"), riff (format (1, 16, 16) + chunk ("junk", std::string (100, '\0'), 1 << 30) + chunk ("data", data)));
     writeBytes (folder.getChildFile ("twoDataChunks.wav"), riff (format (1, 16, 16) + chunk ("data", samples (2400, pcm16)) + chunk ("data", samples (2400, pcm16))));
     writeBytes (folder.getChildFile ("float16.wav"), riff (format (3, 16, 16) + chunk ("data", data)));
+    writeBytes (folder.getChildFile ("float24.wav"), riff (format (0xfffe, 24, 24, bFormatFloatGuid) + chunk ("data", samples (4800, le (0, 3)))));
 
     constexpr int usage = 2, failure = 1;
     struct Case { juce::StringArray args; int exitCode; const char* message; };
@@ -306,7 +307,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
         { { "render", "formatAfterData.wav", "out.wav" }, failure, "No 'data' chunk" },
         { { "render", "hugeUnknownChunk.wav", "out.wav" }, failure, "No 'data' chunk" },
         { { "render", "twoDataChunks.wav", "out.wav" }, failure, "libsndfile refuses it" },
-        { { "render", "float16.wav", "out.wav" }, failure, "libsndfile refuses it" },
+        { { "render", "float16.wav", "out.wav" }, failure, "its sample format, 16-bit float, is not one this tool reads" },
+        { { "render", "float24.wav", "out.wav" }, failure, "its sample format, 24-bit float, is not one this tool reads" },
         { { "render", "stereo.wav", "out.wav" }, failure, "has 2 channels" },
         { { "render", "first.wav", "out.wav", "--loudness=3" }, usage, "unknown parameter \"loudness\"" },
         { { "render", "first.wav", "out.wav", "--ratio=abc" }, usage, "is not a number" },
