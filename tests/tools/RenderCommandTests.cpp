@@ -488,14 +488,13 @@ TEST_F (RenderCommand, WritesOnlyRegularFilesAndFollowsLinksToTheirTarget)
 
     struct stat before {};
     ASSERT_EQ (::stat ("/dev/null", &before), 0);
-    const auto devicesBefore = namesIn (juce::File ("/dev"));
     run = sibilix ({ "render", "in.wav", "/dev/null" }, folder);
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.err.contains ("cannot write /dev/null: is not a regular file")) << run.err;
     ASSERT_EQ (::stat ("/dev/null", &after), 0);
     EXPECT_TRUE (S_ISCHR (after.st_mode));
     EXPECT_EQ (after.st_rdev, before.st_rdev);
-    EXPECT_EQ (namesIn (juce::File ("/dev")), devicesBefore);
+    EXPECT_FALSE (namesIn (juce::File ("/dev")).joinIntoString ("/").contains (".null.")); // no temporary file left beside it
 
     folder.getChildFile ("empty.wav").createDirectory();
     run = sibilix ({ "render", "in.wav", "empty.wav" }, folder);

@@ -359,11 +359,15 @@ std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleR
     removePendingFileOnSignals();
     std::memcpy (pendingPath, temporaryPath.c_str(), temporaryPath.size() + 1);
 
+    // Marked before it exists: a signal that comes while mkostemp creates the file must remove it.
     std::unique_ptr<Writer> writer (new Writer());
+    pendingExists = 1;
     writer->descriptor = ::mkostemp (pendingPath, O_CLOEXEC);
     if (writer->descriptor < 0)
+    {
+        pendingExists = 0;
         return fail ("cannot create a file in its folder: " + systemReason (errno));
-    pendingExists = 1;
+    }
 
     // The replacement keeps the existing file's mode and, where the user may set them, its owner and group.
     if (target.exists)
