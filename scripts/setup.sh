@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake ninja-build ccache pkg-config python3
     juce-modules-source libboost-math-dev libarmadillo-dev libgtest-dev libbenchmark-dev
-    libsndfile1-dev
+    libsndfile1-dev locales
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     xvfb xauth x11-utils fonts-liberation fonts-play locales

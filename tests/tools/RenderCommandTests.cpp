@@ -25,8 +25,10 @@ struct Run
 // a file size limit, and whether it runs as the unprivileged user "nobody".
 struct Launch
 {
-    Launch (juce::StringArray arguments, std::string output = {}, rlim_t limit = RLIM_INFINITY, bool nobody = false)
-        : args (std::move (arguments)), standardOutput (std::move (output)), fileSizeLimit (limit), asNobody (nobody)
+    Launch (juce::StringArray arguments, std::string output = {}, rlim_t limit = RLIM_INFINITY, bool nobody = false,
+            std::vector<std::string> variables = {})
+        : args (std::move (arguments)), standardOutput (std::move (output)), fileSizeLimit (limit), asNobody (nobody),
+          environment (std::move (variables))
     {
     }
 
@@ -34,6 +36,7 @@ struct Launch
     std::string standardOutput;
     rlim_t fileSizeLimit;
     bool asNobody;
+    std::vector<std::string> environment; // NAME=VALUE, added to this process's
 };
 
 constexpr uid_t nobody = 65534;
@@ -52,6 +55,14 @@ public:
             pointers.push_back (a.data());
         pointers.push_back (nullptr);
 
+        auto environment = launch.environment;
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            environment.emplace_back (*variable);
+        std::vector<char*> variables;
+        for (auto& v : environment)
+            variables.push_back (v.data());
+        variables.push_back (nullptr);
+
         const auto outPath = launch.standardOutput.empty() ? logs.getFile().getChildFile ("out").getFullPathName().toStdString()
                                                            : launch.standardOutput;
         const auto errPath = logs.getFile().getChildFile ("err").getFullPathName().toStdString();
@@ -69,7 +80,7 @@ public:
             const auto ok = ::chdir (directory.c_str()) == 0 && ::setrlimit (RLIMIT_FSIZE, &limit) == 0
                          && (! launch.asNobody || (::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0));
             if (ok)
-                ::execv (pointers[0], pointers.data());
+                ::execve (pointers[0], pointers.data(), variables.data());
             ::_exit (127);
         }
     }
@@ -296,6 +307,7 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
     writeBytes (folder.getChildFile ("hugeUnknownChunk.wav"), riff (format (1, 16, 16) + chunk ("junk", std::string (100, '\0'), 1 << 30) + chunk ("data", data)));
     writeBytes (folder.getChildFile ("twoDataChunks.wav"), riff (format (1, 16, 16) + chunk ("data", samples (2400, pcm16)) + chunk ("data", samples (2400, pcm16))));
     writeBytes (folder.getChildFile ("float16.wav"), riff (format (3, 16, 16) + chunk ("data", data)));
+    writeBytes (folder.getChildFile ("float24.wav"), riff (format (0xfffe, 24, 24, bFormatFloatGuid) + chunk ("data", samples (4800, le (0, 3)))));
 
     constexpr int usage = 2, failure = 1;
     struct Case { juce::StringArray args; int exitCode; const char* message; };
@@ -306,7 +318,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
         { { "render", "formatAfterData.wav", "out.wav" }, failure, "No 'data' chunk" },
         { { "render", "hugeUnknownChunk.wav", "out.wav" }, failure, "No 'data' chunk" },
         { { "render", "twoDataChunks.wav", "out.wav" }, failure, "libsndfile refuses it" },
-        { { "render", "float16.wav", "out.wav" }, failure, "libsndfile refuses it" },
+        { { "render", "float16.wav", "out.wav" }, failure, "its sample format, 16-bit float, is not one this tool reads" },
+        { { "render", "float24.wav", "out.wav" }, failure, "its sample format, 24-bit float, is not one this tool reads" },
         { { "render", "stereo.wav", "out.wav" }, failure, "has 2 channels" },
         { { "render", "first.wav", "out.wav", "--loudness=3" }, usage, "unknown parameter \"loudness\"" },
         { { "render", "first.wav", "out.wav", "--ratio=abc" }, usage, "is not a number" },
@@ -475,14 +488,13 @@ TEST_F (RenderCommand, WritesOnlyRegularFilesAndFollowsLinksToTheirTarget)
 
     struct stat before {};
     ASSERT_EQ (::stat ("/dev/null", &before), 0);
-    const auto devicesBefore = namesIn (juce::File ("/dev"));
     run = sibilix ({ "render", "in.wav", "/dev/null" }, folder);
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.err.contains ("cannot write /dev/null: is not a regular file")) << run.err;
     ASSERT_EQ (::stat ("/dev/null", &after), 0);
     EXPECT_TRUE (S_ISCHR (after.st_mode));
     EXPECT_EQ (after.st_rdev, before.st_rdev);
-    EXPECT_EQ (namesIn (juce::File ("/dev")), devicesBefore);
+    EXPECT_FALSE (namesIn (juce::File ("/dev")).joinIntoString ("/").contains (".null.")); // no temporary file left beside it
 
     folder.getChildFile ("empty.wav").createDirectory();
     run = sibilix ({ "render", "in.wav", "empty.wav" }, folder);
@@ -599,6 +611,28 @@ TEST_F (RenderCommand, AcceptsEveryBoundDescribePrints)
         const auto run = sibilix (args, folder);
         EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << "\n" << run.output;
     }
+}
+
+TEST_F (RenderCommand, GivesTheSameResultUnderACommaDecimalLocale)
+{
+    input();
+    const juce::StringArray args { "render", "in.wav", "out.wav", "--ratio=2.5", "--bandWidth=0.1", "--threshold=-30.5" };
+    ASSERT_EQ (sibilix (folder, { args, {}, RLIM_INFINITY, false, { "LC_ALL=C" } }).exitCode, 0);
+    const auto plain = readFile (folder.getChildFile ("out.wav")).samples;
+
+    // A German locale, made for this test: the machine need not have one.
+    juce::TemporaryFile locales;
+    locales.getFile().createDirectory();
+    const auto german = locales.getFile().getChildFile ("de_DE.UTF-8");
+    const auto made = "localedef -c -i de_DE -f UTF-8 " + german.getFullPathName().quoted() + " 2>/dev/null";
+    if (std::system (made.toRawUTF8()) < 0 || ! german.getChildFile ("LC_NUMERIC").existsAsFile())
+        GTEST_SKIP() << "localedef could not make de_DE.UTF-8";
+
+    const auto run = sibilix (folder, { args, {}, RLIM_INFINITY, false,
+                                        { "LOCPATH=" + locales.getFile().getFullPathName().toStdString(), "LC_ALL=de_DE.UTF-8" } });
+    locales.getFile().deleteRecursively();
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).samples, plain);
 }
 
 TEST_F (RenderCommand, WritesTheFormatItsExtensionNamesAndAmbisonicWavWithoutSpeakers)

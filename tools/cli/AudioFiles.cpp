@@ -67,6 +67,12 @@ extern "C" void removePendingFileAndStop (int signalNumber)
     std::raise (signalNumber);
 }
 
+void removePendingFile()
+{
+    ::unlink (pendingPath);
+    pendingExists = 0;
+}
+
 void removePendingFileOnSignals()
 {
     static const bool installed = []
@@ -156,32 +162,65 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// Where the data of a WAV (or RF64) file's format chunk starts within its first bytes; 0 when
+// they hold none.
+size_t findFormatChunk (const unsigned char* header, size_t length, size_t& size)
+{
+    if (length < 12 || (std::memcmp (header, "RIFF", 4) != 0 && std::memcmp (header, "RF64", 4) != 0)
+        || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return 0;
+
+    for (size_t at = 12; at + 8 <= length;)
+    {
+        size = (size_t) juce::ByteOrder::littleEndianInt (header + at + 4);
+        if (std::memcmp (header + at, "fmt ", 4) == 0)
+            return at + 8 + 16 <= length ? at + 8 : 0;
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
 // libsndfile labels 4 channels as front and back left/right; ambisonic channels are no
 // speakers, so the extensible format's channel mask is cleared.
 bool clearChannelMask (int descriptor)
 {
     std::array<unsigned char, 4096> header {};
     const auto length = ::pread (descriptor, header.data(), header.size(), 0);
-    if (length < 12)
+    size_t size = 0;
+    const auto format = findFormatChunk (header.data(), (size_t) juce::jmax ((ssize_t) 0, length), size);
+    if (format == 0)
+        return false;
+    if (juce::ByteOrder::littleEndianShort (header.data() + format) != 0xfffe)
+        return true;
+    if (size < 40 || format + 24 > (size_t) length)
         return false;
 
-    const auto word = [&] (size_t at) { return (juce::uint32) juce::ByteOrder::littleEndianInt (header.data() + at); };
+    const unsigned char zero[4] {};
+    return ::pwrite (descriptor, zero, sizeof (zero), (off_t) (format + 20)) == (ssize_t) sizeof (zero);
+}
 
-    for (size_t at = 12; at + 8 <= (size_t) length;)
-    {
-        const auto size = (size_t) word (at + 4);
-        if (std::memcmp (header.data() + at, "fmt ", 4) == 0)
-        {
-            if (size < 40 || at + 8 + 24 > (size_t) length)
-                return false;
-            if (juce::ByteOrder::littleEndianShort (header.data() + at + 8) != 0xfffe)
-                return true;
-            const unsigned char zero[4] {};
-            return ::pwrite (descriptor, zero, sizeof (zero), (off_t) (at + 8 + 20)) == (ssize_t) sizeof (zero);
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
+// libsndfile gives no useful reason for a float width it does not decode; the format chunk names it.
+juce::String undecodableSampleFormat (const std::string& path)
+{
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::array<unsigned char, 65536> header {};
+    const auto length = ::pread (descriptor, header.data(), header.size(), 0);
+    ::close (descriptor);
+    size_t size = 0;
+    const auto format = findFormatChunk (header.data(), (size_t) juce::jmax ((ssize_t) 0, length), size);
+    if (format == 0)
+        return {};
+
+    auto tag = juce::ByteOrder::littleEndianShort (header.data() + format);
+    const auto bits = juce::ByteOrder::littleEndianShort (header.data() + format + 14);
+    if (tag == 0xfffe && size >= 40 && format + 26 <= (size_t) length)
+        tag = juce::ByteOrder::littleEndianShort (header.data() + format + 24); // the sub-format's tag
+
+    if (tag == 3 && bits != 32 && bits != 64)
+        return "its sample format, " + juce::String (bits) + "-bit float, is not one this tool reads";
+    return {};
 }
 } // namespace
 
@@ -240,7 +279,9 @@ std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& er
     {
         const auto unrecognised = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
         const auto reason = libraryReason (nullptr);
-        ::close (descriptor);
+        const auto sampleFormat = undecodableSampleFormat (path); // the library closed the descriptor
+        if (sampleFormat.isNotEmpty())
+            return fail (sampleFormat);
         return fail (unrecognised ? juce::String ("not an audio file this tool reads (format not recognised)")
                                   : "libsndfile refuses it: " + reason.substring (0, 1).toLowerCase() + reason.substring (1));
     }
@@ -281,8 +322,7 @@ void Writer::discard()
     if (descriptor >= 0)
     {
         ::close (descriptor);
-        ::unlink (pendingPath);
-        pendingExists = 0;
+        removePendingFile();
     }
     descriptor = -1;
 }
@@ -319,11 +359,15 @@ std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleR
     removePendingFileOnSignals();
     std::memcpy (pendingPath, temporaryPath.c_str(), temporaryPath.size() + 1);
 
+    // Marked before it exists: a signal that comes while mkostemp creates the file must remove it.
     std::unique_ptr<Writer> writer (new Writer());
+    pendingExists = 1;
     writer->descriptor = ::mkostemp (pendingPath, O_CLOEXEC);
     if (writer->descriptor < 0)
+    {
+        pendingExists = 0;
         return fail ("cannot create a file in its folder: " + systemReason (errno));
-    pendingExists = 1;
+    }
 
     // The replacement keeps the existing file's mode and, where the user may set them, its owner and group.
     if (target.exists)
@@ -340,7 +384,11 @@ std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleR
     info.format = format;
     writer->file = sf_open_fd (writer->descriptor, SFM_WRITE, &info, SF_FALSE);
     if (writer->file == nullptr)
+    {
+        writer->descriptor = -1; // libsndfile closes it when it refuses
+        removePendingFile();
         return fail (libraryReason (nullptr));
+    }
 
     // Integer formats clip what lies beyond full scale instead of wrapping it round.
     sf_command (writer->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -392,8 +440,7 @@ bool Writer::commit (juce::String& error)
     if (result != 0)
     {
         const auto reason = systemReason (errno);
-        ::unlink (pendingPath);
-        pendingExists = 0;
+        removePendingFile();
         return fail (reason);
     }
 
@@ -406,8 +453,7 @@ bool Writer::commit (juce::String& error)
             sf_close (check);
         if (! complete)
         {
-            ::unlink (pendingPath);
-            pendingExists = 0;
+            removePendingFile();
             return fail ("the written file does not hold the " + juce::String (framesWritten) + " frames written");
         }
     }
@@ -415,8 +461,7 @@ bool Writer::commit (juce::String& error)
     if (::rename (pendingPath, targetPath.toRawUTF8()) != 0)
     {
         const auto reason = systemReason (errno);
-        ::unlink (pendingPath);
-        pendingExists = 0;
+        removePendingFile();
         return fail (reason);
     }
     pendingExists = 0;
