@@ -2,8 +2,9 @@
 // arithmetic: steady and gliding tones in and out of the band, sources on and off the beam,
 // and an ambisonic order that rises while the audio runs.
 #include "ambisonics/SphericalHarmonics.h"
-#include "host/PluginFactory.h"
+#include "engine/ParameterTable.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 #include "support/SibilixAudioProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_P (SibilixAudioProcessorSteadyTone, SettlesTheBandLevelTheGainAndTheMonitor
     const auto& c = GetParam();
     const auto fs = 48000.0;
     const auto threshold = -25.0, ratio = 4.0;
-    Chain chain (c.layoutOrder, { { "virtualMicFocus", c.focus }, { "monitorBand", 1.0f } });
+    Chain chain (c.layoutOrder, { { ParameterIds::virtualMicFocus, c.focus }, { ParameterIds::monitorBand, 1.0f } });
     chain.host.prepare (fs, 512);
 
     const auto length = (int) (2.5 * fs);
@@ -173,7 +174,7 @@ TEST_P (SibilixAudioProcessorTimes, MakeTheGainTrailARampingLevelByTheirTimeCons
 
     const auto gainAtMeasuringTime = [&] (float attack, float release)
     {
-        Chain chain (1, { { "threshold", -90.0f }, { "ratio", 20.0f }, { "attackTime", attack }, { "releaseTime", release } });
+        Chain chain (1, { { ParameterIds::threshold, -90.0f }, { ParameterIds::ratio, 20.0f }, { ParameterIds::attackTime, attack }, { ParameterIds::releaseTime, release } });
         chain.host.prepare (fs, block);
         auto audio = planeWave (1, 1, 0.0f, length, signal);
         double gain = 0.0;
@@ -222,7 +223,7 @@ class SibilixAudioProcessorOrderRise : public ::testing::TestWithParam<RiseCase>
 TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndPassesEveryChannelOfTheNewOrder)
 {
     const auto& c = GetParam();
-    Chain chain (3, { { "ratio", 1.0f } });
+    Chain chain (3, { { ParameterIds::ratio, 1.0f } });
     chain.host.prepare (c.fs, c.block);
 
     // A 200 Hz tone lies deep in the low part, which passes at 0 dB.

@@ -121,14 +121,14 @@ TEST_F (SibilixAudioProcessorState, MonitorReadsZeroWhenOffAndOneWhenOn)
 
 TEST_F (SibilixAudioProcessorState, MonitorsNormalisedValueIsExactlyZeroOrOneEvenAfterARestore)
 {
-    auto& monitor = static_cast<juce::AudioProcessorParameter&> (parameter ("monitorBand"));
+    auto& monitor = static_cast<juce::AudioProcessorParameter&> (parameter (ParameterIds::monitorBand));
 
     struct Case { float set, read; };
     for (const auto& c : { Case { 0.3f, 0.0f }, Case { 0.7f, 1.0f }, Case { 0.5f, 1.0f }, Case { 0.49f, 0.0f } })
     {
         monitor.setValueNotifyingHost (c.set);
         EXPECT_EQ (monitor.getValue(), c.read) << c.set;
-        EXPECT_EQ (plainValue ("monitorBand"), c.read) << c.set;
+        EXPECT_EQ (plainValue (ParameterIds::monitorBand), c.read) << c.set;
     }
 
     // A host saves with a stray value on the off side, strays again, and restores.
@@ -197,11 +197,11 @@ TEST_F (SibilixAudioProcessorState, RoundTripsFractionalValuesUnderACommaDecimal
     ASSERT_TRUE (comma.isSet()) << comma.problem();
 
     changeEveryParameter();
-    setPlainValue ("threshold", -40.3f);
-    setPlainValue ("bandCentre", 7000.0f); // written "7000.0"
-    setPlainValue ("bandWidth", 2.3f);
-    setPlainValue ("virtualMicAzimuth", -123.4f);
-    setPlainValue ("attackTime", 12.5f);
+    setPlainValue (ParameterIds::threshold, -40.3f);
+    setPlainValue (ParameterIds::bandCentre, 7000.0f); // written "7000.0"
+    setPlainValue (ParameterIds::bandWidth, 2.3f);
+    setPlainValue (ParameterIds::virtualMicAzimuth, -123.4f);
+    setPlainValue (ParameterIds::attackTime, 12.5f);
     const auto saved = allValues();
     const auto state = saveState();
 
@@ -214,8 +214,8 @@ TEST_F (SibilixAudioProcessorState, RoundTripsFractionalValuesUnderACommaDecimal
 
     restore (state);
     EXPECT_EQ (allValues(), saved);
-    EXPECT_FLOAT_EQ (plainValue ("threshold"), -40.3f);
-    EXPECT_FLOAT_EQ (plainValue ("bandCentre"), 7000.0f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::threshold), -40.3f);
+    EXPECT_FLOAT_EQ (plainValue (ParameterIds::bandCentre), 7000.0f);
 }
 
 TEST_F (SibilixAudioProcessorState, AcceptsTheRootTagInAnyLetterCase)
@@ -290,13 +290,13 @@ TEST_F (SibilixAudioProcessorState, AParameterNamedTwiceTakesItsLastEntryAndNeve
     struct Case { const char* entries; const char* id; float expected; };
     const Case cases[] = {
         // changeEveryParameter leaves threshold at -40 and Monitor on.
-        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="nan"/>)", "threshold", -40.0f },
-        { R"(<PARAM id="threshold" value="nan"/><PARAM id="threshold" value="-50"/>)", "threshold", -50.0f },
-        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="-60"/>)", "threshold", -60.0f },
-        { R"(<PARAM id="threshold" value="-50"/><OTHER id="threshold" value="inf"/>)", "threshold", -40.0f },
-        { R"(<PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
-        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/>)", "monitorBand", 0.0f },
-        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", "monitorBand", 1.0f },
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="nan"/>)", ParameterIds::threshold, -40.0f },
+        { R"(<PARAM id="threshold" value="nan"/><PARAM id="threshold" value="-50"/>)", ParameterIds::threshold, -50.0f },
+        { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="-60"/>)", ParameterIds::threshold, -60.0f },
+        { R"(<PARAM id="threshold" value="-50"/><OTHER id="threshold" value="inf"/>)", ParameterIds::threshold, -40.0f },
+        { R"(<PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", ParameterIds::monitorBand, 1.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/>)", ParameterIds::monitorBand, 0.0f },
+        { R"(<PARAM id="monitorBand" value="nan"/><PARAM id="monitorBand" value="0"/><PARAM id="monitorBand" value="nan"/>)", ParameterIds::monitorBand, 1.0f },
     };
 
     for (const auto& c : cases)
