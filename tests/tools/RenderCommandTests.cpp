@@ -326,7 +326,7 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
         { { "render", "first.wav", "out.wav", "--ratio=0x4" }, usage, "is not a number" },
         { { "render", "first.wav", "out.wav", "--ratio=4,5" }, usage, "is not a number" },
         { { "render", "first.wav", "out.wav", "--ratio=25" }, usage, "outside its range" },
-        { { "render", "first.wav", "out.wav", "--ratio=1e300" }, usage, "outside its range" },
+        { { "render", "first.wav", "out.wav", "--threshold=1e300" }, usage, "outside its range" },
         { { "render", "first.wav", "out.wav", "--threshold=nan" }, usage, "is not a number" },
         { { "render", "first.wav", "out.wav", "--monitorBand=0.5" }, usage, "must be 0 or 1" },
         { { "render", "first.wav", "out.wav", "--ratio=2", "--ratio=3" }, usage, "--ratio is given more than once" },

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
-#include <vector>
 
 using SNDFILE = struct sf_private_tag;
 

@@ -60,8 +60,9 @@ bool parseParameterValue (juce::RangedAudioParameter& parameter, const juce::Str
 
     // Checked before the cast: a double beyond the float's reach has no float to compare.
     const auto& range = parameter.getNormalisableRange();
-    value = std::abs (number) <= (double) FLT_MAX ? (float) number : range.end + 1.0f;
-    if (! (value >= range.start && value <= range.end))
+    const auto inReach = std::abs (number) <= (double) FLT_MAX;
+    value = inReach ? (float) number : 0.0f;
+    if (! inReach || ! (value >= range.start && value <= range.end))
     {
         error = "value " + text + " for " + id + " is outside its range " + juce::String (range.start) + " to "
               + juce::String (range.end);
