@@ -620,17 +620,13 @@ TEST_F (RenderCommand, GivesTheSameResultUnderACommaDecimalLocale)
     ASSERT_EQ (sibilix (folder, { args, {}, RLIM_INFINITY, false, { "LC_ALL=C" } }).exitCode, 0);
     const auto plain = readFile (folder.getChildFile ("out.wav")).samples;
 
-    // A German locale, made for this test: the machine need not have one.
-    juce::TemporaryFile locales;
-    locales.getFile().createDirectory();
-    const auto german = locales.getFile().getChildFile ("de_DE.UTF-8");
-    const auto made = "localedef -c -i de_DE -f UTF-8 " + german.getFullPathName().quoted() + " 2>/dev/null";
-    if (std::system (made.toRawUTF8()) < 0 || ! german.getChildFile ("LC_NUMERIC").existsAsFile())
-        GTEST_SKIP() << "localedef could not make de_DE.UTF-8";
+    // The German locale the build makes into its own tree: the machine need not have one.
+    const juce::File locales { SIBILIX_BINARY_DIR "/locales" };
+    ASSERT_TRUE (locales.getChildFile ("de_DE.UTF-8/LC_NUMERIC").existsAsFile())
+        << "the build made no de_DE.UTF-8 locale in " << locales.getFullPathName() << " (is the locales package installed?)";
 
     const auto run = sibilix (folder, { args, {}, RLIM_INFINITY, false,
-                                        { "LOCPATH=" + locales.getFile().getFullPathName().toStdString(), "LC_ALL=de_DE.UTF-8" } });
-    locales.getFile().deleteRecursively();
+                                        { "LOCPATH=" + locales.getFullPathName().toStdString(), "LC_ALL=de_DE.UTF-8" } });
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).samples, plain);
 }
