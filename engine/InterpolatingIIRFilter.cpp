@@ -1,7 +1,7 @@
 #include "engine/InterpolatingIIRFilter.h"
 
 #include "engine/IIRRecurrence.h"
-#include "engine/PoleZeroMaths.h"
+#include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
 
@@ -9,10 +9,6 @@ namespace
 {
 // Values held by a coefficient object of the highest order the recurrences know (three).
 constexpr int maxCoefficients = 7;
-
-// The glide moves the five entries of a second-order pole-zero set.
-constexpr size_t glidingOrder = 2;
-constexpr int numPoleZeroEntries = 5;
 } // namespace
 
 InterpolatingIIRFilter::InterpolatingIIRFilter (CoefficientsPtr coefficientsToUse)
@@ -134,7 +130,7 @@ void InterpolatingIIRFilter::updateTarget()
     for (int i = 0; i < numValues; ++i)
         targetCoefficients.set (i, values[i]);
 
-    if (order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder)
     {
         // Poles and zeros are worked out for second-order sets only; other orders jump.
         installTargetCoefficients();
@@ -142,13 +138,8 @@ void InterpolatingIIRFilter::updateTarget()
         return;
     }
 
-    polesZerosFromCoefficients (targetCoefficients.getRawDataPointer(), targetPolesZeros.getRawDataPointer());
-
-    const auto steps = static_cast<double> (numSteps);
-
-    for (int i = 0; i < numPoleZeroEntries; ++i)
-        polesZerosIncrements.setUnchecked (i, (targetPolesZeros.getUnchecked (i) - currentPolesZeros.getUnchecked (i)) / steps);
-
+    PoleZeroGlide::start (targetCoefficients.getRawDataPointer(), targetPolesZeros.getRawDataPointer(),
+                          currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(), numSteps);
     stepCounter = 0;
     isGliding = true;
 }
@@ -158,19 +149,13 @@ void InterpolatingIIRFilter::stepInterpolation()
     if (! isGliding)
         return;
 
-    const auto step = stepCounter++;
-
-    if (step >= numSteps || order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder
+        || ! PoleZeroGlide::advance (currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(),
+                                     stepCounter, numSteps, currentCoefficients.getRawDataPointer()))
     {
         installTargetCoefficients();
         isGliding = false;
-        return;
     }
-
-    for (int i = 0; i < numPoleZeroEntries; ++i)
-        currentPolesZeros.getReference (i) += polesZerosIncrements.getUnchecked (i);
-
-    coefficientsFromPolesZeros (currentPolesZeros.getRawDataPointer(), currentCoefficients.getRawDataPointer());
 }
 
 void InterpolatingIIRFilter::installTargetCoefficients() noexcept

@@ -1,15 +1,12 @@
 #include "engine/InterpolatingIIRFilterSIMD.h"
 
 #include "engine/IIRRecurrence.h"
-#include "engine/PoleZeroMaths.h"
+#include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
 
 namespace
 {
-// The glide moves the five entries of a second-order pole-zero set.
-constexpr size_t glidingOrder = 2;
-
 using SampleFormat = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
 
 // Four channels into one group's registers and back: plain copies that the compiler turns
@@ -107,7 +104,7 @@ void InterpolatingIIRFilterSIMD::prepare()
 
     polesZerosIncrements.fill ({});
 
-    if (order == glidingOrder)
+    if (order == PoleZeroGlide::glidingOrder)
         polesZerosFromCoefficients (targetCoefficients.data(), targetPolesZeros.data());
     else
         targetPolesZeros.fill ({});
@@ -210,7 +207,7 @@ void InterpolatingIIRFilterSIMD::updateTarget()
     for (size_t i = 0; i < numValues; ++i)
         targetCoefficients[i] = values[static_cast<int> (i)];
 
-    if (order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder)
     {
         // Poles and zeros are worked out for second-order sets only; other orders jump.
         currentCoefficients = targetCoefficients;
@@ -218,13 +215,8 @@ void InterpolatingIIRFilterSIMD::updateTarget()
         return;
     }
 
-    polesZerosFromCoefficients (targetCoefficients.data(), targetPolesZeros.data());
-
-    const auto steps = static_cast<double> (numSteps);
-
-    for (size_t i = 0; i < polesZerosIncrements.size(); ++i)
-        polesZerosIncrements[i] = (targetPolesZeros[i] - currentPolesZeros[i]) / steps;
-
+    PoleZeroGlide::start (targetCoefficients.data(), targetPolesZeros.data(), currentPolesZeros.data(),
+                          polesZerosIncrements.data(), numSteps);
     stepCounter = 0;
     isGliding = true;
 }
@@ -234,19 +226,13 @@ void InterpolatingIIRFilterSIMD::stepInterpolation()
     if (! isGliding)
         return;
 
-    const auto step = stepCounter++;
-
-    if (step >= numSteps || order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder
+        || ! PoleZeroGlide::advance (currentPolesZeros.data(), polesZerosIncrements.data(), stepCounter, numSteps,
+                                     currentCoefficients.data()))
     {
         currentCoefficients = targetCoefficients;
         isGliding = false;
-        return;
     }
-
-    for (size_t i = 0; i < currentPolesZeros.size(); ++i)
-        currentPolesZeros[i] += polesZerosIncrements[i];
-
-    coefficientsFromPolesZeros (currentPolesZeros.data(), currentCoefficients.data());
 }
 
 void InterpolatingIIRFilterSIMD::expandCurrentCoefficients (SIMDFloat* c) const noexcept
