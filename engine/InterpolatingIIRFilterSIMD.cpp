@@ -1,48 +1,13 @@
 #include "engine/InterpolatingIIRFilterSIMD.h"
 
 #include "engine/IIRRecurrence.h"
+#include "engine/LaneInterleave.h"
 #include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
 
 namespace
 {
-using SampleFormat = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
-
-// Four channels into one group's registers and back: plain copies that the compiler turns
-// into register shuffles, much cheaper than the framework's general sample converters.
-void interleaveFour (float* const* channels, float* lanes, int numSamples) noexcept
-{
-    const float* a = channels[0];
-    const float* b = channels[1];
-    const float* c = channels[2];
-    const float* d = channels[3];
-
-    for (int i = 0; i < numSamples; ++i, lanes += 4)
-    {
-        lanes[0] = a[i];
-        lanes[1] = b[i];
-        lanes[2] = c[i];
-        lanes[3] = d[i];
-    }
-}
-
-void deinterleaveFour (const float* lanes, float* const* channels, int numSamples) noexcept
-{
-    float* a = channels[0];
-    float* b = channels[1];
-    float* c = channels[2];
-    float* d = channels[3];
-
-    for (int i = 0; i < numSamples; ++i, lanes += 4)
-    {
-        a[i] = lanes[0];
-        b[i] = lanes[1];
-        c[i] = lanes[2];
-        d[i] = lanes[3];
-    }
-}
-
 float* lanesOf (juce::dsp::SIMDRegister<float>* samples) noexcept
 {
     return reinterpret_cast<float*> (samples);
@@ -119,22 +84,8 @@ void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // A coefficient object of another order must not meet state and containers sized for
-    // the old one.
-    if (IIRRecurrence::orderOf (*coefficients) != order)
-        prepare();
-
     const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
-    // Limited to the groups that have storage, and to none when there is no block storage.
-    auto groups = std::min ({ (numChannels + channelsPerGroup - 1) / channelsPerGroup, activeGroups,
-                              static_cast<int> (storageGroups) });
-
-    if (storageBlockSize == 0)
-        groups = 0;
-
-    updateTarget();
+    const auto groups = beginProcess (buffer.getNumChannels());
 
     if (groups <= 0)
     {
@@ -150,6 +101,23 @@ void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 
     for (int start = 0; start < numSamples; start += chunkSize)
         filterChunk (buffer, start, std::min (chunkSize, numSamples - start), groups);
+}
+
+int InterpolatingIIRFilterSIMD::beginProcess (int numChannels)
+{
+    // A coefficient object of another order must not meet state and containers sized for
+    // the old one.
+    if (IIRRecurrence::orderOf (*coefficients) != order)
+        prepare();
+
+    updateTarget();
+
+    // Limited to the groups that have storage, and to none when there is no block storage.
+    if (storageBlockSize == 0)
+        return 0;
+
+    return std::min ({ (numChannels + channelsPerGroup - 1) / channelsPerGroup, activeGroups,
+                       static_cast<int> (storageGroups) });
 }
 
 void InterpolatingIIRFilterSIMD::filterChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int groups) noexcept
