@@ -21,16 +21,28 @@ bench=${BENCH:-SibilixAudioProcessorBench}
 build_dir=${BUILD_DIR:-build}
 min_time=${MIN_TIME:-0.1}
 
+# The base build stays in a temporary folder named after its commit, so that a second run
+# against the same base does not build it again.
+base_hash=$(git rev-parse "$base")
+base_dir=${TMPDIR:-/tmp}/sibilix-ab-$base_hash
 work=$(mktemp -d)
-trap 'git worktree remove --force "$work/src" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
-echo "base: $(git rev-parse --short "$base")  working tree: $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo '+changes')"
+echo "base: ${base_hash:0:7}  working tree: $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo '+changes')"
 
-git worktree add --detach -q "$work/src" "$base"
-cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIBILIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/build" -j6 --target "$bench" >/dev/null
+if [ ! -x "$base_dir/build/bench/$bench" ]; then
+    rm -rf "$base_dir"
+    mkdir -p "$base_dir"
+    git archive --prefix=src/ "$base_hash" | tar -x -C "$base_dir"
+    cmake -S "$base_dir/src" -B "$base_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIBILIX_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$base_dir/build" -j6 --target "$bench" >/dev/null
+fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" -j6 --target "$bench" >/dev/null
+
+# Copies, so that rebuilding either tree during the run changes nothing.
+cp "$base_dir/build/bench/$bench" "$work/before"
+cp "$build_dir/bench/$bench" "$work/after"
 
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$cpu")
@@ -38,9 +50,7 @@ command -v taskset >/dev/null && pin=(taskset -c "$cpu")
 # Alternating the two sides spreads the machine's changing load over both.
 for round in $(seq 1 "$rounds"); do
     for side in before after; do
-        program="$work/build/bench/$bench"
-        [ "$side" = after ] && program="$build_dir/bench/$bench"
-        "${pin[@]}" "$program" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+        "${pin[@]}" "$work/$side" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
             --benchmark_min_time="$min_time" --benchmark_format=json >"$work/$side-$round.json" 2>/dev/null
     done
     echo "round $round of $rounds done" >&2
