@@ -4,6 +4,8 @@
 #include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -32,20 +34,49 @@ int CrossoverPass::begin (int numChannels)
     return std::max (0, groups);
 }
 
+namespace
+{
+// Two filters whose coefficients and glides stand bit for bit alike at the start of a block
+// (the upper edge's crossover and all-pass halves, which always receive the same sets) go
+// on alike through it, so one set of coefficients serves both.
+bool glidesAlike (const InterpolatingIIRFilterSIMD& a, const InterpolatingIIRFilterSIMD& b) noexcept
+{
+    const auto same = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof (x)) == 0; };
+
+    return a.isGliding == b.isGliding && a.stepCounter == b.stepCounter && a.numSteps == b.numSteps
+           && same (a.currentCoefficients, b.currentCoefficients) && same (a.targetCoefficients, b.targetCoefficients)
+           && same (a.currentPolesZeros, b.currentPolesZeros) && same (a.polesZerosIncrements, b.polesZerosIncrements);
+}
+} // namespace
+
 void CrossoverPass::process (SIMDFloat* samples, size_t stride, int numGroups, int numSamples, const float* gains,
                              bool monitor, SIMDFloat* lastParts) noexcept
 {
+    numLeaders = 0;
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        slot[(size_t) f] = -1;
+
+        for (int l = 0; l < numLeaders && slot[(size_t) f] < 0; ++l)
+            if (glidesAlike (*filters[(size_t) f], *filters[(size_t) leaders[(size_t) l]]))
+                slot[(size_t) f] = l;
+
+        if (slot[(size_t) f] < 0)
+        {
+            leaders[(size_t) numLeaders] = f;
+            slot[(size_t) f] = numLeaders++;
+        }
+    }
+
+    const auto setSize = numLeaders * valuesPerSet;
     const auto anyGliding = std::any_of (filters.begin(), filters.end(), [] (auto* f) { return f->isGliding; });
 
     if (! anyGliding)
     {
         SIMDFloat steady[numFilters * valuesPerSet];
-
-        for (int f = 0; f < numFilters; ++f)
-            for (int k = 0; k < valuesPerSet; ++k)
-                steady[f * valuesPerSet + k] = SIMDFloat::expand (filters[(size_t) f]->currentCoefficients[(size_t) k]);
-
-        filterGroups<false> (samples, stride, numGroups, 0, numSamples, steady, gains, monitor, lastParts);
+        expandCurrent (steady);
+        filterGroups (samples, stride, numGroups, 0, numSamples, steady, 0, gains, monitor, lastParts);
         return;
     }
 
@@ -57,65 +88,253 @@ void CrossoverPass::process (SIMDFloat* samples, size_t stride, int numGroups, i
     {
         const auto length = std::min (glideRun, numSamples - start);
 
-        for (int s = 0; s < length; ++s)
-            for (int f = 0; f < numFilters; ++f)
-            {
-                auto* filter = filters[(size_t) f];
-                filter->stepInterpolation();
+        for (int s = 0; s < length;)
+        {
+            // Samples on which every gliding filter takes an ordinary step go side by side;
+            // the sample that ends a glide goes through the filters' own step.
+            auto steps = length - s;
 
-                for (int k = 0; k < valuesPerSet; ++k)
-                    run[(s * numFilters + f) * valuesPerSet + k] = SIMDFloat::expand (filter->currentCoefficients[(size_t) k]);
+            for (auto* filter : filters)
+                if (filter->isGliding)
+                    steps = std::min (steps, filter->numSteps - filter->stepCounter);
+
+            if (steps > 0)
+            {
+                stepGlidesTogether (run + s * setSize, steps);
+                s += steps;
+                continue;
             }
 
-        filterGroups<true> (samples, stride, numGroups, start, length, run, gains, monitor, lastParts);
+            for (auto* filter : filters)
+                filter->stepInterpolation();
+
+            expandCurrent (run + s * setSize);
+            ++s;
+        }
+
+        filterGroups (samples, stride, numGroups, start, length, run, setSize, gains, monitor, lastParts);
     }
 }
 
-template <bool gliding>
-void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGroups, int start, int numSamples,
-                                  const SIMDFloat* coefficients, const float* gains, bool monitor,
-                                  SIMDFloat* lastParts) noexcept
+void CrossoverPass::expandCurrent (SIMDFloat* set) const noexcept
 {
-    const auto minusOne = SIMDFloat::expand (-1.0f);
+    for (int l = 0; l < numLeaders; ++l)
+        for (int k = 0; k < valuesPerSet; ++k)
+            set[l * valuesPerSet + k] = SIMDFloat::expand (filters[(size_t) leaders[(size_t) l]]->currentCoefficients[(size_t) k]);
+}
 
-    for (int g = 0; g < numGroups; ++g)
+void CrossoverPass::stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept
+{
+    // The glides of the distinct filters as one set of lanes, in the arithmetic of
+    // PoleZeroGlide::advance, so that the compiler can work on several filters per
+    // instruction. Lanes of filters that do not glide are computed with zero increments and
+    // never written back.
+    constexpr int parts = 2 * PoleZeroGlide::numEntries;
+    alignas (16) double position[parts][numFilters] {}, increment[parts][numFilters] {};
+    alignas (16) float values[valuesPerSet][numFilters] {};
+    const auto lanes = numLeaders;
+
+    for (int l = 0; l < lanes; ++l)
     {
-        SIMDFloat* x = samples + (size_t) g * stride + (size_t) start;
-        SIMDFloat s[numFilters][stateOrder];
+        const auto* filter = filters[(size_t) leaders[(size_t) l]];
 
-        for (int f = 0; f < numFilters; ++f)
-            std::copy_n (filters[(size_t) f]->state + (size_t) g * stateOrder, stateOrder, s[f]);
-
-        SIMDFloat low {}, band {}, high {};
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
         {
-            const auto* set = gliding ? coefficients + i * numFilters * valuesPerSet : coefficients;
-            const auto c = [set] (int f) { return [set, f] (size_t k) { return set[f * valuesPerSet + (int) k]; }; };
-
-            const auto in = x[i];
-            const auto lowered = IIRRecurrence::tick<stateOrder> (in, c (lowPassLower), s[lowPassLower]);
-            const auto allPassed = IIRRecurrence::tick<stateOrder> (lowered, c (allPassLow), s[allPassLow]);
-            const auto allPassedHigh = IIRRecurrence::tick<stateOrder> (lowered, c (allPassHigh), s[allPassHigh]);
-            const auto raised = IIRRecurrence::tick<stateOrder> (in, c (highPassLower), s[highPassLower]);
-            const auto banded = IIRRecurrence::tick<stateOrder> (raised, c (lowPassUpper), s[lowPassUpper]);
-            high = IIRRecurrence::tick<stateOrder> (in, c (highPassUpper), s[highPassUpper]);
-
-            // The same operations as the buffer-by-buffer chain: low = LP + HP * -1,
-            // band = band * -1 * gain, output = band + low + high.
-            low = allPassed + allPassedHigh * minusOne;
-            band = banded * minusOne * SIMDFloat::expand (gains[start + i]);
-            x[i] = monitor ? band : band + low + high;
-        }
-
-        for (int f = 0; f < numFilters; ++f)
-            std::copy_n (s[f], stateOrder, filters[(size_t) f]->state + (size_t) g * stateOrder);
-
-        if (numSamples > 0)
-        {
-            lastParts[g * numParts + lowPart] = low;
-            lastParts[g * numParts + bandPart] = band;
-            lastParts[g * numParts + highPart] = high;
+            const auto step = filter->isGliding ? filter->polesZerosIncrements[(size_t) e] : std::complex<double>();
+            position[2 * e][l] = filter->currentPolesZeros[(size_t) e].real();
+            position[2 * e + 1][l] = filter->currentPolesZeros[(size_t) e].imag();
+            increment[2 * e][l] = step.real();
+            increment[2 * e + 1][l] = step.imag();
         }
     }
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        for (int p = 0; p < parts; ++p)
+            for (int l = 0; l < numFilters; ++l)
+                position[p][l] += increment[p][l];
+
+        for (int l = 0; l < numFilters; ++l)
+            coefficientsFromPolesZeroParts (&position[0][l], &values[0][l], numFilters);
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto* filter = filters[(size_t) leaders[(size_t) l]];
+
+            for (int k = 0; k < valuesPerSet; ++k)
+                run[(s * lanes + l) * valuesPerSet + k] =
+                    SIMDFloat::expand (filter->isGliding ? values[k][l] : filter->currentCoefficients[(size_t) k]);
+        }
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        auto* filter = filters[(size_t) f];
+        const auto l = slot[(size_t) f];
+
+        if (! filter->isGliding)
+            continue;
+
+        filter->stepCounter += numSamples;
+
+        for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
+            filter->currentPolesZeros[(size_t) e] = { position[2 * e][l], position[2 * e + 1][l] };
+
+        for (int k = 0; k < valuesPerSet; ++k)
+            filter->currentCoefficients[(size_t) k] = values[k][l];
+    }
+}
+
+namespace
+{
+// What the pass needs of a register type: four lanes (one group) in the portable build, and
+// eight (two groups side by side) where the processor has 256-bit registers. Each lane goes
+// through the same operations in the same order either way, so the results are the same.
+struct NarrowLanes
+{
+    using Vector = juce::dsp::SIMDRegister<float>;
+    static constexpr int groups = 1;
+
+    static Vector load (const Vector* a, const Vector*) noexcept { return *a; }
+    static void store (Vector v, Vector* a, Vector*) noexcept { *a = v; }
+    static Vector coefficient (const Vector* expanded) noexcept { return *expanded; }
+    static Vector expand (float value) noexcept { return Vector::expand (value); }
+};
+
+#if JUCE_INTEL && (defined (__GNUC__) || defined (__clang__))
+ #define SIBILIX_WIDE_LANES 1
+
+struct WideLanes
+{
+    struct Vector
+    {
+        __m256 v;
+
+        __attribute__ ((target ("avx"))) Vector operator+ (Vector o) const noexcept { return { _mm256_add_ps (v, o.v) }; }
+        __attribute__ ((target ("avx"))) Vector operator- (Vector o) const noexcept { return { _mm256_sub_ps (v, o.v) }; }
+        __attribute__ ((target ("avx"))) Vector operator* (Vector o) const noexcept { return { _mm256_mul_ps (v, o.v) }; }
+    };
+
+    using Narrow = juce::dsp::SIMDRegister<float>;
+    static constexpr int groups = 2;
+
+    __attribute__ ((target ("avx"))) static Vector load (const Narrow* a, const Narrow* b) noexcept
+    {
+        return { _mm256_insertf128_ps (_mm256_castps128_ps256 (a->value), b->value, 1) };
+    }
+
+    __attribute__ ((target ("avx"))) static void store (Vector x, Narrow* a, Narrow* b) noexcept
+    {
+        a->value = _mm256_castps256_ps128 (x.v);
+        b->value = _mm256_extractf128_ps (x.v, 1);
+    }
+
+    __attribute__ ((target ("avx"))) static Vector coefficient (const Narrow* expanded) noexcept
+    {
+        return { _mm256_broadcast_ps (&expanded->value) };
+    }
+
+    __attribute__ ((target ("avx"))) static Vector expand (float value) noexcept { return { _mm256_set1_ps (value) }; }
+};
+#endif
+
+// The allowance the tests switch off to run the portable path on any processor.
+std::atomic<bool> wideLanesAllowed { true };
+
+bool wideLanesAvailable() noexcept
+{
+   #if SIBILIX_WIDE_LANES
+    static const bool available = __builtin_cpu_supports ("avx");
+    return available && wideLanesAllowed.load (std::memory_order_relaxed);
+   #else
+    return false;
+   #endif
+}
+} // namespace
+
+void CrossoverPass::allowWideRegisters (bool allowed) noexcept { wideLanesAllowed.store (allowed); }
+
+bool CrossoverPass::usesWideRegisters() noexcept { return wideLanesAvailable(); }
+
+template <typename Lanes>
+inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                                        const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                                        SIMDFloat* lastParts) noexcept
+{
+    using Vector = typename Lanes::Vector;
+    const auto minusOne = Lanes::expand (-1.0f);
+    const auto second = firstGroup + Lanes::groups - 1;
+
+    SIMDFloat* a = samples + (size_t) firstGroup * stride + (size_t) start;
+    SIMDFloat* b = samples + (size_t) second * stride + (size_t) start;
+    Vector s[numFilters][stateOrder];
+
+    const auto stateOf = [this] (int f, int group, size_t j) { return filters[(size_t) f]->state + (size_t) group * stateOrder + j; };
+
+    for (int f = 0; f < numFilters; ++f)
+        for (size_t j = 0; j < stateOrder; ++j)
+            s[f][j] = Lanes::load (stateOf (f, firstGroup, j), stateOf (f, second, j));
+
+    Vector low {}, band {}, high {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto* set = coefficients + i * setStride;
+        const auto c = [set, this] (int f)
+        {
+            return [own = set + slot[(size_t) f] * valuesPerSet] (size_t k) { return Lanes::coefficient (own + k); };
+        };
+
+        const auto in = Lanes::load (a + i, b + i);
+        const auto lowered = IIRRecurrence::tick<stateOrder> (in, c (lowPassLower), s[lowPassLower]);
+        const auto allPassed = IIRRecurrence::tick<stateOrder> (lowered, c (allPassLow), s[allPassLow]);
+        const auto allPassedHigh = IIRRecurrence::tick<stateOrder> (lowered, c (allPassHigh), s[allPassHigh]);
+        const auto raised = IIRRecurrence::tick<stateOrder> (in, c (highPassLower), s[highPassLower]);
+        const auto banded = IIRRecurrence::tick<stateOrder> (raised, c (lowPassUpper), s[lowPassUpper]);
+        high = IIRRecurrence::tick<stateOrder> (in, c (highPassUpper), s[highPassUpper]);
+
+        // The same operations as the buffer-by-buffer chain: low = LP + HP * -1,
+        // band = band * -1 * gain, output = band + low + high.
+        low = allPassed + allPassedHigh * minusOne;
+        band = banded * minusOne * Lanes::expand (gains[start + i]);
+        Lanes::store (monitor ? band : band + low + high, a + i, b + i);
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+        for (size_t j = 0; j < stateOrder; ++j)
+            Lanes::store (s[f][j], stateOf (f, firstGroup, j), stateOf (f, second, j));
+
+    if (numSamples > 0)
+    {
+        Lanes::store (low, lastParts + firstGroup * numParts + lowPart, lastParts + second * numParts + lowPart);
+        Lanes::store (band, lastParts + firstGroup * numParts + bandPart, lastParts + second * numParts + bandPart);
+        Lanes::store (high, lastParts + firstGroup * numParts + highPart, lastParts + second * numParts + highPart);
+    }
+}
+
+#if SIBILIX_WIDE_LANES
+// Compiled for 256-bit registers and called only where the processor has them; everything
+// it calls is inlined into it.
+__attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterGroupPairs (
+    SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples, const SIMDFloat* coefficients,
+    int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
+{
+    filterLanes<WideLanes> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+}
+#endif
+
+void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGroups, int start, int numSamples,
+                                  const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                                  SIMDFloat* lastParts) noexcept
+{
+    auto g = 0;
+
+   #if SIBILIX_WIDE_LANES
+    if (wideLanesAvailable())
+        for (; g + 1 < numGroups; g += 2)
+            filterGroupPairs (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+   #endif
+
+    for (; g < numGroups; ++g)
+        filterLanes<NarrowLanes> (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
 }

@@ -29,8 +29,37 @@ struct CrossoverPass
     void process (SIMDFloat* samples, size_t stride, int numGroups, int numSamples, const float* gains,
                   bool monitor, SIMDFloat* lastParts) noexcept;
 
+    // The pass runs two groups per 256-bit register where the processor has them; the tests
+    // switch that off to check the portable path on any processor.
+    static void allowWideRegisters (bool allowed) noexcept;
+    static bool usesWideRegisters() noexcept;
+
 private:
-    template <bool gliding>
+    // The filters whose coefficients this block are computed (leaders), and for each filter
+    // the leader whose coefficients it uses: filters that glide alike share one.
+    std::array<int, numFilters> leaders {};
+    std::array<int, numFilters> slot {};
+    int numLeaders = 0;
+
+    // The leaders' current coefficients, expanded, one set after another.
+    void expandCurrent (SIMDFloat* set) const noexcept;
+
+    // numSamples ordinary glide steps of every gliding filter (none of them may end its glide
+    // in that span), writing each sample's expanded leader sets into run.
+    void stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept;
+
+    // Runs numGroups groups over samples start to start + numSamples; the coefficient sets of
+    // sample i start at coefficients + i * setStride (a stride of 0 for coefficients that hold).
     void filterGroups (SIMDFloat* samples, size_t stride, int numGroups, int start, int numSamples,
-                       const SIMDFloat* coefficients, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept;
+                       const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                       SIMDFloat* lastParts) noexcept;
+
+    void filterGroupPairs (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                           const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                           SIMDFloat* lastParts) noexcept;
+
+    template <typename Lanes>
+    void filterLanes (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                      const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                      SIMDFloat* lastParts) noexcept;
 };

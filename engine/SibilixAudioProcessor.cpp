@@ -425,8 +425,9 @@ bool SibilixAudioProcessor::processBandsInterleaved (juce::AudioBuffer<float>& b
     // side by side, and the output is de-interleaved once, instead of every filter
     // converting its own copy. When the filters cannot share a pass the caller runs them
     // buffer by buffer.
-    CrossoverPass pass { { crossoverLowPass[0].get(), crossoverHighPass[0].get(), crossoverLowPass[1].get(),
-                           crossoverHighPass[1].get(), allPassLowPass.get(), allPassHighPass.get() } };
+    CrossoverPass pass;
+    pass.filters = { crossoverLowPass[0].get(), crossoverHighPass[0].get(), crossoverLowPass[1].get(),
+                     crossoverHighPass[1].get(), allPassLowPass.get(), allPassHighPass.get() };
 
     const auto groups = pass.begin (maxChannels);
     const auto lanes = groups * InterpolatingIIRFilterSIMD::channelsPerGroup;

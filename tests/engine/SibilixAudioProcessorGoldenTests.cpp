@@ -6,6 +6,7 @@
 //     SIBILIX_WRITE_GOLDEN=1 build/SibilixAudioProcessorGoldenTests
 // which writes the file into the source tree instead of comparing, and commit it.
 
+#include "engine/CrossoverPass.h"
 #include "host/AaxRegistration.h"
 #include "host/OfflineHost.h"
 
@@ -123,13 +124,16 @@ size_t totalSamples (const std::vector<Scene>& scenes)
 } // namespace
 
 // Reference layout: the scenes in the order above, each channel after channel, as
-// little-endian 32-bit floats.
+// little-endian 32-bit floats. Where the processor has 256-bit registers the band filters use
+// them; the portable path is checked against the same reference.
 TEST (SibilixAudioProcessorGolden, RendersTheFixedScenesAsTheReferenceDoes)
 {
-    const auto scenes = renderScenes();
-
     if (writingReference())
     {
+        CrossoverPass::allowWideRegisters (false);
+        const auto scenes = renderScenes();
+        CrossoverPass::allowWideRegisters (true);
+
         juce::MemoryOutputStream stream;
         for (const auto& scene : scenes)
             for (int ch = 0; ch < scene.output.getNumChannels(); ++ch)
@@ -143,35 +147,43 @@ TEST (SibilixAudioProcessorGolden, RendersTheFixedScenesAsTheReferenceDoes)
 
     juce::MemoryBlock data;
     ASSERT_TRUE (referenceFile.loadFileAsData (data)) << referenceFile.getFullPathName();
-    ASSERT_EQ (data.getSize(), totalSamples (scenes) * sizeof (float));
 
-    juce::MemoryInputStream stream (data, false);
-
-    for (const auto& scene : scenes)
+    for (const auto wide : { true, false })
     {
-        // Where nothing moves the chain must give the same bits; the gliding scene may differ by
-        // rounding, well below anything audible.
-        const auto exact = juce::String (scene.name).startsWith ("steady");
-        double largest = 0.0;
-        int mismatches = 0;
+        CrossoverPass::allowWideRegisters (wide);
+        const auto scenes = renderScenes();
+        CrossoverPass::allowWideRegisters (true);
 
-        for (int ch = 0; ch < scene.output.getNumChannels(); ++ch)
-            for (int i = 0; i < scene.output.getNumSamples(); ++i)
-            {
-                const auto expected = stream.readFloat();
-                const auto actual = scene.output.getSample (ch, i);
-                ASSERT_TRUE (std::isfinite (actual)) << scene.name << " channel " << ch << " sample " << i;
-                largest = std::max (largest, std::abs ((double) actual - (double) expected));
-                if (! (actual == expected))
-                    ++mismatches;
-            }
+        SCOPED_TRACE (wide && CrossoverPass::usesWideRegisters() ? "256-bit registers" : "portable path");
+        ASSERT_EQ (data.getSize(), totalSamples (scenes) * sizeof (float));
+        juce::MemoryInputStream stream (data, false);
 
-        std::cout << scene.name << ": largest difference " << largest << ", " << mismatches << " samples differ\n";
+        for (const auto& scene : scenes)
+        {
+            // Where nothing moves the chain must give the same bits; the gliding scene may differ
+            // by rounding, well below anything audible.
+            const auto exact = juce::String (scene.name).startsWith ("steady");
+            double largest = 0.0;
+            int mismatches = 0;
 
-        if (exact)
-            EXPECT_EQ (mismatches, 0) << scene.name << " (largest difference " << largest << ")";
-        else
-            EXPECT_LE (largest, 1.0e-6) << scene.name;
+            for (int ch = 0; ch < scene.output.getNumChannels(); ++ch)
+                for (int i = 0; i < scene.output.getNumSamples(); ++i)
+                {
+                    const auto expected = stream.readFloat();
+                    const auto actual = scene.output.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (actual)) << scene.name << " channel " << ch << " sample " << i;
+                    largest = std::max (largest, std::abs ((double) actual - (double) expected));
+                    if (! (actual == expected))
+                        ++mismatches;
+                }
+
+            std::cout << scene.name << ": largest difference " << largest << ", " << mismatches << " samples differ\n";
+
+            if (exact)
+                EXPECT_EQ (mismatches, 0) << scene.name << " (largest difference " << largest << ")";
+            else
+                EXPECT_LE (largest, 1.0e-6) << scene.name;
+        }
     }
 }
 
