@@ -44,12 +44,14 @@ struct Scene
 };
 
 // Third order at 48 kHz, prepared for 512-sample blocks of varying length (empty and
-// one-sample blocks included), every parameter but Monitor moved before every block, Monitor
-// on for a stretch, and the third-order channels silent for a while, so that the detector
-// (every 9 blocks here) drops to second order at block 9 and returns to third at block 18.
+// one-sample blocks included), the beam and gain parameters moved before every block, the
+// band moved before each of the first eight blocks and once more at block 12 (so that later
+// blocks see the filters' glides end), Monitor on for a stretch, and the third-order channels
+// silent for a while, so that the detector (every 9 blocks here) drops to second order at
+// block 9 and returns to third at block 18.
 Scene glidingScene()
 {
-    constexpr int numSamples = 1536;
+    constexpr int numSamples = 2048;
     juce::ScopedJuceInitialiser_GUI juce;
     OfflineHost host (AaxRegistration::createProcessor());
     host.setLayout (juce::AudioChannelSet::ambisonic (3));
@@ -68,8 +70,13 @@ Scene glidingScene()
             host.setParameter ("virtualMicAzimuth", -180.0f + 360.0f * unit (random));
             host.setParameter ("virtualMicElevation", -90.0f + 180.0f * unit (random));
             host.setParameter ("virtualMicFocus", 100.0f * unit (random));
-            host.setParameter ("bandCentre", 2000.0f + 9000.0f * unit (random));
-            host.setParameter ("bandWidth", 0.3f + 2.5f * unit (random));
+            const auto centre = 2000.0f + 9000.0f * unit (random);
+            const auto width = 0.3f + 2.5f * unit (random);
+            if (block < 8 || block == 12)
+            {
+                host.setParameter ("bandCentre", centre);
+                host.setParameter ("bandWidth", width);
+            }
             host.setParameter ("threshold", -50.0f + 40.0f * unit (random));
             host.setParameter ("ratio", 1.0f + 15.0f * unit (random));
             host.setParameter ("attackTime", 5.0f + 100.0f * unit (random));
