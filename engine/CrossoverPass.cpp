@@ -125,63 +125,89 @@ void CrossoverPass::expandCurrent (SIMDFloat* set) const noexcept
 
 void CrossoverPass::stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept
 {
-    // The glides of the distinct filters as one set of lanes, in the arithmetic of
-    // PoleZeroGlide::advance, so that the compiler can work on several filters per
-    // instruction. Lanes of filters that do not glide are computed with zero increments and
-    // never written back.
+    // Two glides per vector of doubles, each over the whole span, in the arithmetic of
+    // PoleZeroGlide::advance; leaders that do not glide keep their sets.
+    using Pair = double __attribute__ ((vector_size (16)));
     constexpr int parts = 2 * PoleZeroGlide::numEntries;
-    alignas (16) double position[parts][numFilters] {}, increment[parts][numFilters] {};
-    alignas (16) float values[valuesPerSet][numFilters] {};
-    const auto lanes = numLeaders;
+    const auto setSize = numLeaders * valuesPerSet;
 
-    for (int l = 0; l < lanes; ++l)
+    int gliding[numFilters];
+    int numGliding = 0;
+
+    for (int l = 0; l < numLeaders; ++l)
     {
         const auto* filter = filters[(size_t) leaders[(size_t) l]];
 
+        if (filter->isGliding)
+        {
+            gliding[numGliding++] = l;
+            continue;
+        }
+
+        for (int s = 0; s < numSamples; ++s)
+            for (int k = 0; k < valuesPerSet; ++k)
+                run[s * setSize + l * valuesPerSet + k] = SIMDFloat::expand (filter->currentCoefficients[(size_t) k]);
+    }
+
+    for (int p = 0; p < numGliding; p += 2)
+    {
+        // An odd one out shares its vector with itself.
+        const int lanes[] { gliding[p], gliding[std::min (p + 1, numGliding - 1)] };
+        InterpolatingIIRFilterSIMD* lane[] { filters[(size_t) leaders[(size_t) lanes[0]]], filters[(size_t) leaders[(size_t) lanes[1]]] };
+
+        Pair position[parts], increment[parts];
+
         for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
         {
-            const auto step = filter->isGliding ? filter->polesZerosIncrements[(size_t) e] : std::complex<double>();
-            position[2 * e][l] = filter->currentPolesZeros[(size_t) e].real();
-            position[2 * e + 1][l] = filter->currentPolesZeros[(size_t) e].imag();
-            increment[2 * e][l] = step.real();
-            increment[2 * e + 1][l] = step.imag();
+            const auto& a = lane[0]->currentPolesZeros[(size_t) e];
+            const auto& b = lane[1]->currentPolesZeros[(size_t) e];
+            const auto& da = lane[0]->polesZerosIncrements[(size_t) e];
+            const auto& db = lane[1]->polesZerosIncrements[(size_t) e];
+            position[2 * e] = Pair { a.real(), b.real() };
+            position[2 * e + 1] = Pair { a.imag(), b.imag() };
+            increment[2 * e] = Pair { da.real(), db.real() };
+            increment[2 * e + 1] = Pair { da.imag(), db.imag() };
         }
-    }
 
-    for (int s = 0; s < numSamples; ++s)
-    {
-        for (int p = 0; p < parts; ++p)
-            for (int l = 0; l < numFilters; ++l)
-                position[p][l] += increment[p][l];
+        float last[2][valuesPerSet] {};
 
-        for (int l = 0; l < numFilters; ++l)
-            coefficientsFromPolesZeroParts (&position[0][l], &values[0][l], numFilters);
-
-        for (int l = 0; l < lanes; ++l)
+        for (int s = 0; s < numSamples; ++s)
         {
-            const auto* filter = filters[(size_t) leaders[(size_t) l]];
+            for (int j = 0; j < parts; ++j)
+                position[j] += increment[j];
 
-            for (int k = 0; k < valuesPerSet; ++k)
-                run[(s * lanes + l) * valuesPerSet + k] =
-                    SIMDFloat::expand (filter->isGliding ? values[k][l] : filter->currentCoefficients[(size_t) k]);
+            coefficientsFromPolesZeroParts (position, [&] (int k, Pair value)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    last[side][k] = static_cast<float> (value[side]);
+                    run[s * setSize + lanes[side] * valuesPerSet + k] = SIMDFloat::expand (last[side][k]);
+                }
+            });
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
+                lane[side]->currentPolesZeros[(size_t) e] = { position[2 * e][side], position[2 * e + 1][side] };
+
+            std::copy_n (last[side], valuesPerSet, lane[side]->currentCoefficients.begin());
         }
     }
 
-    for (int f = 0; f < numFilters; ++f)
+    // Filters that glide alike take their leader's position; every gliding filter has taken
+    // numSamples steps.
+    for (size_t f = 0; f < filters.size(); ++f)
     {
-        auto* filter = filters[(size_t) f];
-        const auto l = slot[(size_t) f];
+        auto* filter = filters[f];
 
         if (! filter->isGliding)
             continue;
 
+        const auto* leader = filters[(size_t) leaders[(size_t) slot[f]]];
+        filter->currentPolesZeros = leader->currentPolesZeros;
+        filter->currentCoefficients = leader->currentCoefficients;
         filter->stepCounter += numSamples;
-
-        for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
-            filter->currentPolesZeros[(size_t) e] = { position[2 * e][l], position[2 * e + 1][l] };
-
-        for (int k = 0; k < valuesPerSet; ++k)
-            filter->currentCoefficients[(size_t) k] = values[k][l];
     }
 }
 

@@ -99,7 +99,21 @@ void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noex
     float s[3] {};
     std::copy (state, state + recurrenceOrder, s);
 
-    for (int i = 0; i < numSamples; ++i)
+    auto i = 0;
+
+    // The glide's ordinary steps in one run with the position in registers; the step that
+    // ends the glide, and any later sample, take the path below.
+    if (isGliding && order == PoleZeroGlide::glidingOrder)
+        i = PoleZeroGlide::advanceRun (currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(),
+                                       stepCounter, numSteps, numSamples, currentCoefficients.getRawDataPointer(),
+                                       [&, n = 0] (const float* glided) mutable
+                                       {
+                                           std::copy (glided, glided + PoleZeroGlide::numEntries, c);
+                                           samples[n] = IIRRecurrence::tick<recurrenceOrder> (samples[n], coefficient, s);
+                                           ++n;
+                                       });
+
+    for (; i < numSamples; ++i)
     {
         if (isGliding)
         {

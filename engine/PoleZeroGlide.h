@@ -2,6 +2,7 @@
 
 #include "engine/PoleZeroMaths.h"
 
+#include <algorithm>
 #include <complex>
 
 // The glide both gliding filters take to a new second-order set: gain, zeros and poles walk
@@ -40,5 +41,47 @@ inline bool advance (std::complex<double>* currentPolesZeros, const std::complex
 
     coefficientsFromPolesZeros (currentPolesZeros, currentCoefficients);
     return true;
+}
+// Up to maxSteps ordinary steps in a row with the position held in locals, for a caller that
+// filters one sample per step: afterStep (coefficients) runs after each. Stops before the step
+// that would end the glide, and stores the position, the count and the last set back.
+// Returns the number of steps taken.
+template <typename AfterStep>
+inline int advanceRun (std::complex<double>* currentPolesZeros, const std::complex<double>* increments,
+                       int& stepCounter, int numSteps, int maxSteps, float* currentCoefficients,
+                       AfterStep&& afterStep) noexcept
+{
+    const auto steps = std::max (0, std::min (maxSteps, numSteps - stepCounter));
+    double position[2 * numEntries], increment[2 * numEntries];
+
+    for (int i = 0; i < numEntries; ++i)
+    {
+        position[2 * i] = currentPolesZeros[i].real();
+        position[2 * i + 1] = currentPolesZeros[i].imag();
+        increment[2 * i] = increments[i].real();
+        increment[2 * i + 1] = increments[i].imag();
+    }
+
+    float coefficients[numEntries] {};
+
+    for (int s = 0; s < steps; ++s)
+    {
+        for (int j = 0; j < 2 * numEntries; ++j)
+            position[j] += increment[j];
+
+        coefficientsFromPolesZeroParts (position, [&coefficients] (int k, double value) { coefficients[k] = static_cast<float> (value); });
+        afterStep (static_cast<const float*> (coefficients));
+    }
+
+    if (steps > 0)
+    {
+        for (int i = 0; i < numEntries; ++i)
+            currentPolesZeros[i] = { position[2 * i], position[2 * i + 1] };
+
+        std::copy (coefficients, coefficients + numEntries, currentCoefficients);
+        stepCounter += steps;
+    }
+
+    return steps;
 }
 } // namespace PoleZeroGlide
