@@ -58,12 +58,17 @@ void InterpolatingIIRFilter::reset (float resetToValue)
         state[i] = resetToValue;
 }
 
-void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void InterpolatingIIRFilter::beginProcess()
 {
     if (IIRRecurrence::orderOf (*coefficients) != order)
         reset (0.0f);
 
     updateTarget();
+}
+
+void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    beginProcess();
 
     if (order < 1 || order > 3)
         return;
@@ -83,10 +88,56 @@ void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<f
         default: filterSamples<3> (samples, numSamples); break;
     }
 
+    snapState();
+}
+
+void InterpolatingIIRFilter::snapState() noexcept
+{
     // The framework's snap to zero; written so that a NaN state value also becomes 0.
     for (size_t i = 0; i < order; ++i)
         if (! (state[i] < -1.0e-8f || state[i] > 1.0e-8f))
             state[i] = 0.0f;
+}
+
+void InterpolatingIIRFilter::processInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second,
+                                              const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    first.beginProcess();
+    second.beginProcess();
+
+    auto& block = context.getOutputBlock();
+    constexpr auto steadyOrder = PoleZeroGlide::glidingOrder;
+
+    // While either glides, or for other orders, one filter after the other; a second call to
+    // beginProcess finds nothing new.
+    if (first.isGliding || second.isGliding || first.order != steadyOrder || second.order != steadyOrder
+        || block.getNumChannels() == 0)
+    {
+        first.process (context);
+        second.process (context);
+        return;
+    }
+
+    float a[maxCoefficients] {}, b[maxCoefficients] {};
+    first.loadCurrentCoefficients (a);
+    second.loadCurrentCoefficients (b);
+    const auto ca = [&a] (size_t k) { return a[k]; };
+    const auto cb = [&b] (size_t k) { return b[k]; };
+
+    float sa[steadyOrder], sb[steadyOrder];
+    std::copy (first.state, first.state + steadyOrder, sa);
+    std::copy (second.state, second.state + steadyOrder, sb);
+
+    auto* samples = block.getChannelPointer (0);
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = IIRRecurrence::tick<steadyOrder> (IIRRecurrence::tick<steadyOrder> (samples[i], ca, sa), cb, sb);
+
+    std::copy (sa, sa + steadyOrder, first.state);
+    std::copy (sb, sb + steadyOrder, second.state);
+    first.snapState();
+    second.snapState();
 }
 
 template <int recurrenceOrder>

@@ -347,8 +347,7 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     {
         juce::dsp::AudioBlock<float> block (detector);
         juce::dsp::ProcessContextReplacing<float> context (block);
-        detectorHighPass->process (context);
-        detectorLowPass->process (context);
+        InterpolatingIIRFilter::processInSeries (*detectorHighPass, *detectorLowPass, context);
     }
 
     const auto a = meterCoefficient;

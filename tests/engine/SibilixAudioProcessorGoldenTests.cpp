@@ -2,9 +2,10 @@
 // committed (tests/engine/data/SibilixAudioProcessorGolden.f32), so that work on how the
 // chain computes cannot quietly change what it computes.
 //
-// To render the reference afresh (only when the output is meant to change), run
-//     SIBILIX_WRITE_GOLDEN=1 build/SibilixAudioProcessorGoldenTests
-// which writes the file into the source tree instead of comparing, and commit it.
+// To render the reference afresh (only when the output is meant to change, or the scenes
+// are), build this test from the code whose output is to be kept and run
+//     SIBILIX_WRITE_GOLDEN=1 build/tests/SibilixAudioProcessorGoldenTests
+// which writes the file into that source tree instead of comparing; then commit it.
 
 #include "engine/CrossoverPass.h"
 #include "host/AaxRegistration.h"
