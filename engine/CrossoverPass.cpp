@@ -347,6 +347,73 @@ __attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterGroupPairs (
 {
     filterLanes<WideLanes> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
 }
+
+namespace
+{
+constexpr int halves[3][2] { { CrossoverPass::lowPassLower, CrossoverPass::highPassLower },
+                             { CrossoverPass::allPassLow, CrossoverPass::lowPassUpper },
+                             { CrossoverPass::allPassHigh, CrossoverPass::highPassUpper } };
+} // namespace
+
+// One group with two filters per register: the lower low-pass and high-pass share the first
+// (both read the input), the all-pass low-pass and the upper low-pass the second (reading the
+// first's two halves), the all-pass high-pass and the upper high-pass the third. Each lane
+// still takes its own filter's operations in the same order.
+__attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterLoneGroup (
+    SIMDFloat* samples, size_t stride, int group, int start, int numSamples, const SIMDFloat* coefficients,
+    int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
+{
+    using Vector = WideLanes::Vector;
+    constexpr int stages = 3;
+
+    SIMDFloat* x = samples + (size_t) group * stride + (size_t) start;
+    Vector s[stages][stateOrder];
+
+    const auto stateOf = [this, group] (int f, size_t j) { return filters[(size_t) f]->state + (size_t) group * stateOrder + j; };
+
+    for (int t = 0; t < stages; ++t)
+        for (size_t j = 0; j < stateOrder; ++j)
+            s[t][j] = WideLanes::load (stateOf (halves[t][0], j), stateOf (halves[t][1], j));
+
+    const auto minusOne = SIMDFloat::expand (-1.0f);
+    SIMDFloat low {}, band {}, high {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto* set = coefficients + i * setStride;
+        const auto c = [set, this] (int t)
+        {
+            return [first = set + slot[(size_t) halves[t][0]] * valuesPerSet,
+                    second = set + slot[(size_t) halves[t][1]] * valuesPerSet] (size_t k) { return WideLanes::load (first + k, second + k); };
+        };
+
+        const auto in = WideLanes::load (x + i, x + i);
+        const auto split = IIRRecurrence::tick<stateOrder> (in, c (0), s[0]);
+        const auto lowBand = IIRRecurrence::tick<stateOrder> (split, c (1), s[1]);
+        const auto highs = IIRRecurrence::tick<stateOrder> (Vector { _mm256_blend_ps (split.v, in.v, 0xf0) }, c (2), s[2]);
+
+        SIMDFloat allPassed, banded, allPassedHigh;
+        WideLanes::store (lowBand, &allPassed, &banded);
+        WideLanes::store (highs, &allPassedHigh, &high);
+
+        // The same operations as the buffer-by-buffer chain: low = LP + HP * -1,
+        // band = band * -1 * gain, output = band + low + high.
+        low = allPassed + allPassedHigh * minusOne;
+        band = banded * minusOne * SIMDFloat::expand (gains[start + i]);
+        x[i] = monitor ? band : band + low + high;
+    }
+
+    for (int t = 0; t < stages; ++t)
+        for (size_t j = 0; j < stateOrder; ++j)
+            WideLanes::store (s[t][j], stateOf (halves[t][0], j), stateOf (halves[t][1], j));
+
+    if (numSamples > 0)
+    {
+        lastParts[group * numParts + lowPart] = low;
+        lastParts[group * numParts + bandPart] = band;
+        lastParts[group * numParts + highPart] = high;
+    }
+}
 #endif
 
 void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGroups, int start, int numSamples,
@@ -357,8 +424,13 @@ void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGrou
 
    #if SIBILIX_WIDE_LANES
     if (wideLanesAvailable())
+    {
         for (; g + 1 < numGroups; g += 2)
             filterGroupPairs (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+
+        if (g < numGroups)
+            filterLoneGroup (samples, stride, g++, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+    }
    #endif
 
     for (; g < numGroups; ++g)

@@ -58,6 +58,10 @@ private:
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
                            SIMDFloat* lastParts) noexcept;
 
+    void filterLoneGroup (SIMDFloat* samples, size_t stride, int group, int start, int numSamples,
+                          const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                          SIMDFloat* lastParts) noexcept;
+
     template <typename Lanes>
     void filterLanes (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
                       const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
