@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -61,7 +62,8 @@ VirtualMicrophone::VirtualMicrophone (int maximumOrder)
       energyCoefficients (channelCount (maxOrder), 0.0f),
       upperWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
       lowerWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
-      cachedOrder (-1.0f)
+      cachedOrder (-1.0f),
+      harmonics (channelCount (maxOrder), 0.0f)
 {
     sphericalHarmonicsN3D (0.0f, 0.0f, maxOrder, frontCoefficients);
 }
@@ -142,7 +144,19 @@ void VirtualMicrophone::process (juce::AudioBuffer<float>& input, float azimuthD
 
     setFractionalOrder (order);
 
-    computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, newCoefficients);
+    // The harmonics cost more than the rest of the block's coefficient work; a beam that
+    // holds its direction reuses them (compared bit for bit, so -0 and 0 stay apart).
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    if (! (mixedOrder == harmonicsOrder && sameBits (azimuthDeg, harmonicsAzimuth) && sameBits (elevationDeg, harmonicsElevation)))
+    {
+        computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, harmonics);
+        harmonicsOrder = mixedOrder;
+        harmonicsAzimuth = azimuthDeg;
+        harmonicsElevation = elevationDeg;
+    }
+
+    newCoefficients.assign (harmonics.begin(), harmonics.end());
     toN3D (newCoefficients.data(), mixedOrder);
 
     // Channels of a degree the previous block did not mix glide in from 0.

@@ -420,10 +420,10 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
 bool SibilixAudioProcessor::processBandsInterleaved (juce::AudioBuffer<float>& buffer, int chainChannels, int count,
                                                      bool monitor)
 {
-    // Steps 11 to 14 in one pass: the input is interleaved once, all six filters run on it
-    // side by side, and the output is de-interleaved once, instead of every filter
-    // converting its own copy. When the filters cannot share a pass the caller runs them
-    // buffer by buffer.
+    // The band split, gain and sum in one pass: the input is interleaved once, all six
+    // filters run on it side by side, and the output is de-interleaved once, instead of every
+    // filter converting its own copy. When the filters cannot share a pass the caller runs
+    // them buffer by buffer.
     CrossoverPass pass;
     pass.filters = { crossoverLowPass[0].get(), crossoverHighPass[0].get(), crossoverLowPass[1].get(),
                      crossoverHighPass[1].get(), allPassLowPass.get(), allPassHighPass.get() };
