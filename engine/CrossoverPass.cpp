@@ -1,5 +1,13 @@
 #include "engine/CrossoverPass.h"
 
+// The wide paths must round like the portable one: no fused multiply-adds, which the 512-bit
+// instruction set would otherwise bring.
+#if defined (__clang__)
+ #pragma clang fp contract (off)
+#elif defined (__GNUC__)
+ #pragma GCC optimize ("fp-contract=off")
+#endif
+
 #include "engine/IIRRecurrence.h"
 #include "engine/PoleZeroGlide.h"
 
@@ -221,8 +229,8 @@ struct NarrowLanes
     using Vector = juce::dsp::SIMDRegister<float>;
     static constexpr int groups = 1;
 
-    static Vector load (const Vector* a, const Vector*) noexcept { return *a; }
-    static void store (Vector v, Vector* a, Vector*) noexcept { *a = v; }
+    static Vector gather (const Vector* first, ptrdiff_t) noexcept { return *first; }
+    static void scatter (Vector v, Vector* first, ptrdiff_t) noexcept { *first = v; }
     static Vector coefficient (const Vector* expanded) noexcept { return *expanded; }
     static Vector expand (float value) noexcept { return Vector::expand (value); }
 };
@@ -255,6 +263,16 @@ struct WideLanes
         b->value = _mm256_extractf128_ps (x.v, 1);
     }
 
+    __attribute__ ((target ("avx"))) static Vector gather (const Narrow* first, ptrdiff_t stride) noexcept
+    {
+        return load (first, first + stride);
+    }
+
+    __attribute__ ((target ("avx"))) static void scatter (Vector x, Narrow* first, ptrdiff_t stride) noexcept
+    {
+        store (x, first, first + stride);
+    }
+
     __attribute__ ((target ("avx"))) static Vector coefficient (const Narrow* expanded) noexcept
     {
         return { _mm256_broadcast_ps (&expanded->value) };
@@ -262,25 +280,66 @@ struct WideLanes
 
     __attribute__ ((target ("avx"))) static Vector expand (float value) noexcept { return { _mm256_set1_ps (value) }; }
 };
+
+// Four groups per 512-bit register.
+struct WidestLanes
+{
+    struct Vector
+    {
+        __m512 v;
+
+        __attribute__ ((target ("avx512f"))) Vector operator+ (Vector o) const noexcept { return { _mm512_add_ps (v, o.v) }; }
+        __attribute__ ((target ("avx512f"))) Vector operator- (Vector o) const noexcept { return { _mm512_sub_ps (v, o.v) }; }
+        __attribute__ ((target ("avx512f"))) Vector operator* (Vector o) const noexcept { return { _mm512_mul_ps (v, o.v) }; }
+    };
+
+    using Narrow = juce::dsp::SIMDRegister<float>;
+    static constexpr int groups = 4;
+
+    __attribute__ ((target ("avx512f"))) static Vector gather (const Narrow* first, ptrdiff_t stride) noexcept
+    {
+        auto x = _mm512_castps128_ps512 (first->value);
+        x = _mm512_insertf32x4 (x, first[stride].value, 1);
+        x = _mm512_insertf32x4 (x, first[2 * stride].value, 2);
+        return { _mm512_insertf32x4 (x, first[3 * stride].value, 3) };
+    }
+
+    __attribute__ ((target ("avx512f"))) static void scatter (Vector x, Narrow* first, ptrdiff_t stride) noexcept
+    {
+        // Through memory: the compiler's lane extraction reads an undefined value it warns about.
+        alignas (64) float lanes[16];
+        _mm512_store_ps (lanes, x.v);
+
+        for (int k = 0; k < groups; ++k)
+            first[k * stride].value = _mm_load_ps (lanes + 4 * k);
+    }
+
+    __attribute__ ((target ("avx512f"))) static Vector coefficient (const Narrow* expanded) noexcept
+    {
+        return { _mm512_broadcast_f32x4 (expanded->value) };
+    }
+
+    __attribute__ ((target ("avx512f"))) static Vector expand (float value) noexcept { return { _mm512_set1_ps (value) }; }
+};
 #endif
 
-// The allowance the tests switch off to run the portable path on any processor.
-std::atomic<bool> wideLanesAllowed { true };
+// The limit the tests lower to run the narrower paths on any processor.
+std::atomic<int> registerWidthLimit { 512 };
 
-bool wideLanesAvailable() noexcept
+int availableRegisterWidth() noexcept
 {
    #if SIBILIX_WIDE_LANES
-    static const bool available = __builtin_cpu_supports ("avx");
-    return available && wideLanesAllowed.load (std::memory_order_relaxed);
+    static const int widest = __builtin_cpu_supports ("avx512f") ? 512 : __builtin_cpu_supports ("avx") ? 256 : 128;
+    return std::min (widest, registerWidthLimit.load (std::memory_order_relaxed));
    #else
-    return false;
+    return 128;
    #endif
 }
 } // namespace
 
-void CrossoverPass::allowWideRegisters (bool allowed) noexcept { wideLanesAllowed.store (allowed); }
+void CrossoverPass::limitRegisterWidth (int bits) noexcept { registerWidthLimit.store (bits); }
 
-bool CrossoverPass::usesWideRegisters() noexcept { return wideLanesAvailable(); }
+int CrossoverPass::registerWidth() noexcept { return availableRegisterWidth(); }
 
 template <typename Lanes>
 inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
@@ -289,17 +348,19 @@ inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int f
 {
     using Vector = typename Lanes::Vector;
     const auto minusOne = Lanes::expand (-1.0f);
-    const auto second = firstGroup + Lanes::groups - 1;
 
-    SIMDFloat* a = samples + (size_t) firstGroup * stride + (size_t) start;
-    SIMDFloat* b = samples + (size_t) second * stride + (size_t) start;
+    // Group k of the register lies one stride on from group k - 1 in the samples, the state
+    // and lastParts alike.
+    SIMDFloat* x = samples + (size_t) firstGroup * stride + (size_t) start;
+    const auto sampleStride = (ptrdiff_t) stride;
+    constexpr auto stateStride = (ptrdiff_t) stateOrder;
     Vector s[numFilters][stateOrder];
 
-    const auto stateOf = [this] (int f, int group, size_t j) { return filters[(size_t) f]->state + (size_t) group * stateOrder + j; };
+    const auto stateOf = [this, firstGroup] (int f, size_t j) { return filters[(size_t) f]->state + (size_t) firstGroup * stateOrder + j; };
 
     for (int f = 0; f < numFilters; ++f)
         for (size_t j = 0; j < stateOrder; ++j)
-            s[f][j] = Lanes::load (stateOf (f, firstGroup, j), stateOf (f, second, j));
+            s[f][j] = Lanes::gather (stateOf (f, j), stateStride);
 
     Vector low {}, band {}, high {};
 
@@ -311,7 +372,7 @@ inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int f
             return [own = set + slot[(size_t) f] * valuesPerSet] (size_t k) { return Lanes::coefficient (own + k); };
         };
 
-        const auto in = Lanes::load (a + i, b + i);
+        const auto in = Lanes::gather (x + i, sampleStride);
         const auto lowered = IIRRecurrence::tick<stateOrder> (in, c (lowPassLower), s[lowPassLower]);
         const auto allPassed = IIRRecurrence::tick<stateOrder> (lowered, c (allPassLow), s[allPassLow]);
         const auto allPassedHigh = IIRRecurrence::tick<stateOrder> (lowered, c (allPassHigh), s[allPassHigh]);
@@ -323,24 +384,32 @@ inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int f
         // band = band * -1 * gain, output = band + low + high.
         low = allPassed + allPassedHigh * minusOne;
         band = banded * minusOne * Lanes::expand (gains[start + i]);
-        Lanes::store (monitor ? band : band + low + high, a + i, b + i);
+        Lanes::scatter (monitor ? band : band + low + high, x + i, sampleStride);
     }
 
     for (int f = 0; f < numFilters; ++f)
         for (size_t j = 0; j < stateOrder; ++j)
-            Lanes::store (s[f][j], stateOf (f, firstGroup, j), stateOf (f, second, j));
+            Lanes::scatter (s[f][j], stateOf (f, j), stateStride);
 
     if (numSamples > 0)
     {
-        Lanes::store (low, lastParts + firstGroup * numParts + lowPart, lastParts + second * numParts + lowPart);
-        Lanes::store (band, lastParts + firstGroup * numParts + bandPart, lastParts + second * numParts + bandPart);
-        Lanes::store (high, lastParts + firstGroup * numParts + highPart, lastParts + second * numParts + highPart);
+        auto* parts = lastParts + firstGroup * numParts;
+        Lanes::scatter (low, parts + lowPart, numParts);
+        Lanes::scatter (band, parts + bandPart, numParts);
+        Lanes::scatter (high, parts + highPart, numParts);
     }
 }
 
 #if SIBILIX_WIDE_LANES
-// Compiled for 256-bit registers and called only where the processor has them; everything
-// it calls is inlined into it.
+// Compiled for 512-bit and for 256-bit registers and called only where the processor has
+// them; everything they call is inlined into them.
+__attribute__ ((target ("avx512f"), flatten)) void CrossoverPass::filterGroupQuads (
+    SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples, const SIMDFloat* coefficients,
+    int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
+{
+    filterLanes<WidestLanes> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+}
+
 __attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterGroupPairs (
     SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples, const SIMDFloat* coefficients,
     int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
@@ -423,7 +492,13 @@ void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGrou
     auto g = 0;
 
    #if SIBILIX_WIDE_LANES
-    if (wideLanesAvailable())
+    const auto width = availableRegisterWidth();
+
+    if (width >= 512)
+        for (; g + 3 < numGroups; g += 4)
+            filterGroupQuads (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+
+    if (width >= 256)
     {
         for (; g + 1 < numGroups; g += 2)
             filterGroupPairs (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);

@@ -29,10 +29,11 @@ struct CrossoverPass
     void process (SIMDFloat* samples, size_t stride, int numGroups, int numSamples, const float* gains,
                   bool monitor, SIMDFloat* lastParts) noexcept;
 
-    // The pass runs two groups per 256-bit register where the processor has them; the tests
-    // switch that off to check the portable path on any processor.
-    static void allowWideRegisters (bool allowed) noexcept;
-    static bool usesWideRegisters() noexcept;
+    // The pass runs four groups per 512-bit register, or two per 256-bit register, where the
+    // processor has them; the tests lower the limit (to 256 or 128 bits, the portable path)
+    // to check the narrower paths on any processor. registerWidth is the widest in use.
+    static void limitRegisterWidth (int bits) noexcept;
+    static int registerWidth() noexcept;
 
 private:
     // The filters whose coefficients this block are computed (leaders), and for each filter
@@ -53,6 +54,10 @@ private:
     void filterGroups (SIMDFloat* samples, size_t stride, int numGroups, int start, int numSamples,
                        const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
                        SIMDFloat* lastParts) noexcept;
+
+    void filterGroupQuads (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                           const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                           SIMDFloat* lastParts) noexcept;
 
     void filterGroupPairs (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,

@@ -132,15 +132,16 @@ size_t totalSamples (const std::vector<Scene>& scenes)
 } // namespace
 
 // Reference layout: the scenes in the order above, each channel after channel, as
-// little-endian 32-bit floats. Where the processor has 256-bit registers the band filters use
-// them; the portable path is checked against the same reference.
+// little-endian 32-bit floats. Where the processor has 512- or 256-bit registers the band
+// filters use them; each narrower path, down to the portable one, is checked against the same
+// reference.
 TEST (SibilixAudioProcessorGolden, RendersTheFixedScenesAsTheReferenceDoes)
 {
     if (writingReference())
     {
-        CrossoverPass::allowWideRegisters (false);
+        CrossoverPass::limitRegisterWidth (128);
         const auto scenes = renderScenes();
-        CrossoverPass::allowWideRegisters (true);
+        CrossoverPass::limitRegisterWidth (512);
 
         juce::MemoryOutputStream stream;
         for (const auto& scene : scenes)
@@ -156,13 +157,14 @@ TEST (SibilixAudioProcessorGolden, RendersTheFixedScenesAsTheReferenceDoes)
     juce::MemoryBlock data;
     ASSERT_TRUE (referenceFile.loadFileAsData (data)) << referenceFile.getFullPathName();
 
-    for (const auto wide : { true, false })
+    for (const auto bits : { 512, 256, 128 })
     {
-        CrossoverPass::allowWideRegisters (wide);
+        CrossoverPass::limitRegisterWidth (bits);
+        const auto width = CrossoverPass::registerWidth();
         const auto scenes = renderScenes();
-        CrossoverPass::allowWideRegisters (true);
+        CrossoverPass::limitRegisterWidth (512);
 
-        SCOPED_TRACE (wide && CrossoverPass::usesWideRegisters() ? "256-bit registers" : "portable path");
+        SCOPED_TRACE (width == 128 ? juce::String ("portable path") : juce::String (width) + "-bit registers");
         ASSERT_EQ (data.getSize(), totalSamples (scenes) * sizeof (float));
         juce::MemoryInputStream stream (data, false);
 
