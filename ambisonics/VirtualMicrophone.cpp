@@ -3,7 +3,9 @@
 #include "ambisonics/SphericalHarmonics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -20,6 +22,32 @@ float limitedOrder (float order, int maxOrder)
 
     return std::min (order, static_cast<float> (maxOrder));
 }
+constexpr std::size_t mixedAtOnce = 4;
+
+// out[s] += g_k * in_k[s] for the channels k in turn; with gliding set every gain moves by its
+// step after each sample, otherwise the gains stay and the loop runs on whole registers.
+template <bool gliding>
+void mixFour (float* out, const std::array<const float*, mixedAtOnce>& in, std::array<float, mixedAtOnce> gain,
+              const std::array<float, mixedAtOnce>& step, std::size_t channels, int numSamples) noexcept
+{
+    const float* const a = in[0];
+    const float* const b = in[1];
+    const float* const c = in[2];
+    const float* const d = in[3];
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        auto sum = out[s] + gain[0] * a[s];
+        if (channels > 1) sum = sum + gain[1] * b[s];
+        if (channels > 2) sum = sum + gain[2] * c[s];
+        if (channels > 3) sum = sum + gain[3] * d[s];
+        out[s] = sum;
+
+        if constexpr (gliding)
+            for (std::size_t k = 0; k < mixedAtOnce; ++k)
+                gain[k] += step[k];
+    }
+}
 } // namespace
 
 VirtualMicrophone::VirtualMicrophone (int maximumOrder)
@@ -33,7 +61,8 @@ VirtualMicrophone::VirtualMicrophone (int maximumOrder)
       energyCoefficients (channelCount (maxOrder), 0.0f),
       upperWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
       lowerWeights (static_cast<std::size_t> (maxOrder + 1), 0.0f),
-      cachedOrder (-1.0f)
+      cachedOrder (-1.0f),
+      harmonics (channelCount (maxOrder), 0.0f)
 {
     sphericalHarmonicsN3D (0.0f, 0.0f, maxOrder, frontCoefficients);
 }
@@ -117,7 +146,19 @@ void VirtualMicrophone::process (juce::AudioBuffer<float>& input, float azimuthD
 
     setFractionalOrder (order);
 
-    computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, newCoefficients);
+    // The harmonics cost more than the rest of the block's coefficient work; a beam that
+    // holds its direction reuses them (compared bit for bit, so -0 and 0 stay apart).
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    if (! (mixedOrder == harmonicsOrder && sameBits (azimuthDeg, harmonicsAzimuth) && sameBits (elevationDeg, harmonicsElevation)))
+    {
+        computeSphericalHarmonics (azimuthDeg, elevationDeg, mixedOrder, harmonics);
+        harmonicsOrder = mixedOrder;
+        harmonicsAzimuth = azimuthDeg;
+        harmonicsElevation = elevationDeg;
+    }
+
+    newCoefficients.assign (harmonics.begin(), harmonics.end());
     toN3D (newCoefficients.data(), mixedOrder);
 
     // Channels of a degree the previous block did not mix glide in from 0.
@@ -139,21 +180,33 @@ void VirtualMicrophone::process (juce::AudioBuffer<float>& input, float azimuthD
     {
         float* const out = output.getWritePointer (0);
 
-        for (std::size_t i = 0; i < mixedChannels; ++i)
+        // Up to four channels per pass over the block: each sample still adds the channels in
+        // increasing order and each gain still glides by repeated addition, so the sums are
+        // the same as channel by channel, but the four glides run side by side.
+        for (std::size_t first = 0; first < mixedChannels; first += mixedAtOnce)
         {
-            const auto degree = static_cast<std::size_t> (acnDegree (static_cast<int> (i)));
-            const float targetGain = weights[degree] * newCoefficients[i];
-            const float startGain = previousWeights[degree] * channelGains[i];
-            const float step = (targetGain - startGain) / static_cast<float> (numSamples);
-            const float* const in = input.getReadPointer (static_cast<int> (i));
+            const auto channels = std::min (mixedAtOnce, mixedChannels - first);
+            std::array<float, mixedAtOnce> gain {}, step {};
+            std::array<const float*, mixedAtOnce> in {};
+            auto gliding = false;
 
-            float gain = startGain;
-
-            for (int s = 0; s < numSamples; ++s)
+            for (std::size_t k = 0; k < mixedAtOnce; ++k)
             {
-                out[s] += gain * in[s];
-                gain += step;
+                // Missing channels of the last pass add silence with gain 0.
+                const auto i = first + std::min (k, channels - 1);
+                const auto degree = static_cast<std::size_t> (acnDegree (static_cast<int> (i)));
+                const float targetGain = weights[degree] * newCoefficients[i];
+                const float startGain = previousWeights[degree] * channelGains[i];
+                gain[k] = k < channels ? startGain : 0.0f;
+                step[k] = k < channels ? (targetGain - startGain) / static_cast<float> (numSamples) : 0.0f;
+                in[k] = input.getReadPointer (static_cast<int> (i));
+                gliding = gliding || step[k] != 0.0f;
             }
+
+            if (gliding)
+                mixFour<true> (out, in, gain, step, channels, numSamples);
+            else
+                mixFour<false> (out, in, gain, step, channels, numSamples);
         }
     }
 

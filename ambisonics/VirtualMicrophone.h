@@ -40,4 +40,8 @@ public:
     std::vector<float> upperWeights;       // work vector of setFractionalOrder
     std::vector<float> lowerWeights;       // work vector of setFractionalOrder
     float cachedOrder;                     // order of the current weights; -1 before the first
+    std::vector<float> harmonics;          // SN3D harmonics of the last block's direction and order
+    int harmonicsOrder = -1;               // whole order and direction they were computed for
+    float harmonicsAzimuth = 0.0f;
+    float harmonicsElevation = 0.0f;
 };

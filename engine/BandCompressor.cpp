@@ -54,7 +54,28 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         crest = crestBuffer.getReadPointer (0);
     }
 
+    // Four passes over the block, each with one kind of work, so that the independent
+    // logarithms and powers of neighbouring samples overlap instead of waiting on the two
+    // recurrences; every sample takes the same operations as in one combined loop.
+    // gains holds the level memory, then the level, then the gain change, then the gain.
     auto y = rmsState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = input[i];
+        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
+
+        // A non-finite sample would otherwise stay in the level memory for good and leave
+        // no gain change that is a number; it counts as silence and the memory restarts.
+        if (! std::isfinite (y))
+            y = 0.0f;
+
+        gains[static_cast<size_t> (i)] = y;
+    }
+
+    for (int i = 0; i < n; ++i)
+        gains[static_cast<size_t> (i)] = Decibels::gainToDecibels (gains[static_cast<size_t> (i)]);
+
     auto g = gainState;
 
     for (int i = 0; i < n; ++i)
@@ -70,15 +91,7 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
             e = time > 0.0f ? std::exp (-1000.0f / (time * fs)) : 0.0f;
         }
 
-        const auto x = input[i];
-        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
-
-        // A non-finite sample would otherwise stay in the level memory for good and leave
-        // no gain change that is a number; it counts as silence and the memory restarts.
-        if (! std::isfinite (y))
-            y = 0.0f;
-
-        const auto level = Decibels::gainToDecibels (y);
+        const auto level = gains[static_cast<size_t> (i)];
 
         float curve;
 
@@ -97,7 +110,12 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         else
             g = (1.0f - e) * d + e * g;
 
-        const auto out = Decibels::decibelsToGain (g + makeupGain);
+        gains[static_cast<size_t> (i)] = g + makeupGain;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto out = Decibels::decibelsToGain (gains[static_cast<size_t> (i)]);
 
         gains[static_cast<size_t> (i)] = out;
 

@@ -1,7 +1,7 @@
 #include "engine/InterpolatingIIRFilter.h"
 
 #include "engine/IIRRecurrence.h"
-#include "engine/PoleZeroMaths.h"
+#include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
 
@@ -9,10 +9,6 @@ namespace
 {
 // Values held by a coefficient object of the highest order the recurrences know (three).
 constexpr int maxCoefficients = 7;
-
-// The glide moves the five entries of a second-order pole-zero set.
-constexpr size_t glidingOrder = 2;
-constexpr int numPoleZeroEntries = 5;
 } // namespace
 
 InterpolatingIIRFilter::InterpolatingIIRFilter (CoefficientsPtr coefficientsToUse)
@@ -62,12 +58,17 @@ void InterpolatingIIRFilter::reset (float resetToValue)
         state[i] = resetToValue;
 }
 
-void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void InterpolatingIIRFilter::beginProcess()
 {
     if (IIRRecurrence::orderOf (*coefficients) != order)
         reset (0.0f);
 
     updateTarget();
+}
+
+void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    beginProcess();
 
     if (order < 1 || order > 3)
         return;
@@ -87,10 +88,56 @@ void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<f
         default: filterSamples<3> (samples, numSamples); break;
     }
 
+    snapState();
+}
+
+void InterpolatingIIRFilter::snapState() noexcept
+{
     // The framework's snap to zero; written so that a NaN state value also becomes 0.
     for (size_t i = 0; i < order; ++i)
         if (! (state[i] < -1.0e-8f || state[i] > 1.0e-8f))
             state[i] = 0.0f;
+}
+
+void InterpolatingIIRFilter::processInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second,
+                                              const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    first.beginProcess();
+    second.beginProcess();
+
+    auto& block = context.getOutputBlock();
+    constexpr auto steadyOrder = PoleZeroGlide::glidingOrder;
+
+    // While either glides, or for other orders, one filter after the other; a second call to
+    // beginProcess finds nothing new.
+    if (first.isGliding || second.isGliding || first.order != steadyOrder || second.order != steadyOrder
+        || block.getNumChannels() == 0)
+    {
+        first.process (context);
+        second.process (context);
+        return;
+    }
+
+    float a[maxCoefficients] {}, b[maxCoefficients] {};
+    first.loadCurrentCoefficients (a);
+    second.loadCurrentCoefficients (b);
+    const auto ca = [&a] (size_t k) { return a[k]; };
+    const auto cb = [&b] (size_t k) { return b[k]; };
+
+    float sa[steadyOrder], sb[steadyOrder];
+    std::copy (first.state, first.state + steadyOrder, sa);
+    std::copy (second.state, second.state + steadyOrder, sb);
+
+    auto* samples = block.getChannelPointer (0);
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = IIRRecurrence::tick<steadyOrder> (IIRRecurrence::tick<steadyOrder> (samples[i], ca, sa), cb, sb);
+
+    std::copy (sa, sa + steadyOrder, first.state);
+    std::copy (sb, sb + steadyOrder, second.state);
+    first.snapState();
+    second.snapState();
 }
 
 template <int recurrenceOrder>
@@ -103,7 +150,21 @@ void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noex
     float s[3] {};
     std::copy (state, state + recurrenceOrder, s);
 
-    for (int i = 0; i < numSamples; ++i)
+    auto i = 0;
+
+    // The glide's ordinary steps in one run with the position in registers; the step that
+    // ends the glide, and any later sample, take the path below.
+    if (isGliding && order == PoleZeroGlide::glidingOrder)
+        i = PoleZeroGlide::advanceRun (currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(),
+                                       stepCounter, numSteps, numSamples, currentCoefficients.getRawDataPointer(),
+                                       [&, n = 0] (const float* glided) mutable
+                                       {
+                                           std::copy (glided, glided + PoleZeroGlide::numEntries, c);
+                                           samples[n] = IIRRecurrence::tick<recurrenceOrder> (samples[n], coefficient, s);
+                                           ++n;
+                                       });
+
+    for (; i < numSamples; ++i)
     {
         if (isGliding)
         {
@@ -134,7 +195,7 @@ void InterpolatingIIRFilter::updateTarget()
     for (int i = 0; i < numValues; ++i)
         targetCoefficients.set (i, values[i]);
 
-    if (order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder)
     {
         // Poles and zeros are worked out for second-order sets only; other orders jump.
         installTargetCoefficients();
@@ -142,13 +203,8 @@ void InterpolatingIIRFilter::updateTarget()
         return;
     }
 
-    polesZerosFromCoefficients (targetCoefficients.getRawDataPointer(), targetPolesZeros.getRawDataPointer());
-
-    const auto steps = static_cast<double> (numSteps);
-
-    for (int i = 0; i < numPoleZeroEntries; ++i)
-        polesZerosIncrements.setUnchecked (i, (targetPolesZeros.getUnchecked (i) - currentPolesZeros.getUnchecked (i)) / steps);
-
+    PoleZeroGlide::start (targetCoefficients.getRawDataPointer(), targetPolesZeros.getRawDataPointer(),
+                          currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(), numSteps);
     stepCounter = 0;
     isGliding = true;
 }
@@ -158,19 +214,13 @@ void InterpolatingIIRFilter::stepInterpolation()
     if (! isGliding)
         return;
 
-    const auto step = stepCounter++;
-
-    if (step >= numSteps || order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder
+        || ! PoleZeroGlide::advance (currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(),
+                                     stepCounter, numSteps, currentCoefficients.getRawDataPointer()))
     {
         installTargetCoefficients();
         isGliding = false;
-        return;
     }
-
-    for (int i = 0; i < numPoleZeroEntries; ++i)
-        currentPolesZeros.getReference (i) += polesZerosIncrements.getUnchecked (i);
-
-    coefficientsFromPolesZeros (currentPolesZeros.getRawDataPointer(), currentCoefficients.getRawDataPointer());
 }
 
 void InterpolatingIIRFilter::installTargetCoefficients() noexcept

@@ -25,6 +25,11 @@ public:
     // Filters channel 0 of the context's block in place; other channels are not touched.
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
 
+    // first.process, then second.process, on the same context: in one pass over the samples
+    // when neither glides, so that the two recurrences overlap. The result is the same.
+    static void processInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second,
+                                 const juce::dsp::ProcessContextReplacing<float>& context);
+
     // Starts a glide when the coefficient object's values differ from the last ones taken over.
     void updateTarget();
 
@@ -47,6 +52,8 @@ public:
 private:
     int numValuesForOrder() const noexcept { return 2 * static_cast<int> (order) + 1; }
     void installTargetCoefficients() noexcept;
+    void beginProcess();
+    void snapState() noexcept;
     void loadCurrentCoefficients (float* c) const noexcept;
 
     template <int recurrenceOrder>

@@ -1,51 +1,13 @@
 #include "engine/InterpolatingIIRFilterSIMD.h"
 
 #include "engine/IIRRecurrence.h"
-#include "engine/PoleZeroMaths.h"
+#include "engine/LaneInterleave.h"
+#include "engine/PoleZeroGlide.h"
 
 #include <algorithm>
 
 namespace
 {
-// The glide moves the five entries of a second-order pole-zero set.
-constexpr size_t glidingOrder = 2;
-
-using SampleFormat = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
-
-// Four channels into one group's registers and back: plain copies that the compiler turns
-// into register shuffles, much cheaper than the framework's general sample converters.
-void interleaveFour (float* const* channels, float* lanes, int numSamples) noexcept
-{
-    const float* a = channels[0];
-    const float* b = channels[1];
-    const float* c = channels[2];
-    const float* d = channels[3];
-
-    for (int i = 0; i < numSamples; ++i, lanes += 4)
-    {
-        lanes[0] = a[i];
-        lanes[1] = b[i];
-        lanes[2] = c[i];
-        lanes[3] = d[i];
-    }
-}
-
-void deinterleaveFour (const float* lanes, float* const* channels, int numSamples) noexcept
-{
-    float* a = channels[0];
-    float* b = channels[1];
-    float* c = channels[2];
-    float* d = channels[3];
-
-    for (int i = 0; i < numSamples; ++i, lanes += 4)
-    {
-        a[i] = lanes[0];
-        b[i] = lanes[1];
-        c[i] = lanes[2];
-        d[i] = lanes[3];
-    }
-}
-
 float* lanesOf (juce::dsp::SIMDRegister<float>* samples) noexcept
 {
     return reinterpret_cast<float*> (samples);
@@ -107,7 +69,7 @@ void InterpolatingIIRFilterSIMD::prepare()
 
     polesZerosIncrements.fill ({});
 
-    if (order == glidingOrder)
+    if (order == PoleZeroGlide::glidingOrder)
         polesZerosFromCoefficients (targetCoefficients.data(), targetPolesZeros.data());
     else
         targetPolesZeros.fill ({});
@@ -122,22 +84,8 @@ void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // A coefficient object of another order must not meet state and containers sized for
-    // the old one.
-    if (IIRRecurrence::orderOf (*coefficients) != order)
-        prepare();
-
     const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
-    // Limited to the groups that have storage, and to none when there is no block storage.
-    auto groups = std::min ({ (numChannels + channelsPerGroup - 1) / channelsPerGroup, activeGroups,
-                              static_cast<int> (storageGroups) });
-
-    if (storageBlockSize == 0)
-        groups = 0;
-
-    updateTarget();
+    const auto groups = beginProcess (buffer.getNumChannels());
 
     if (groups <= 0)
     {
@@ -153,6 +101,23 @@ void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 
     for (int start = 0; start < numSamples; start += chunkSize)
         filterChunk (buffer, start, std::min (chunkSize, numSamples - start), groups);
+}
+
+int InterpolatingIIRFilterSIMD::beginProcess (int numChannels)
+{
+    // A coefficient object of another order must not meet state and containers sized for
+    // the old one.
+    if (IIRRecurrence::orderOf (*coefficients) != order)
+        prepare();
+
+    updateTarget();
+
+    // Limited to the groups that have storage, and to none when there is no block storage.
+    if (storageBlockSize == 0)
+        return 0;
+
+    return std::min ({ (numChannels + channelsPerGroup - 1) / channelsPerGroup, activeGroups,
+                       static_cast<int> (storageGroups) });
 }
 
 void InterpolatingIIRFilterSIMD::filterChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int groups) noexcept
@@ -210,7 +175,7 @@ void InterpolatingIIRFilterSIMD::updateTarget()
     for (size_t i = 0; i < numValues; ++i)
         targetCoefficients[i] = values[static_cast<int> (i)];
 
-    if (order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder)
     {
         // Poles and zeros are worked out for second-order sets only; other orders jump.
         currentCoefficients = targetCoefficients;
@@ -218,13 +183,8 @@ void InterpolatingIIRFilterSIMD::updateTarget()
         return;
     }
 
-    polesZerosFromCoefficients (targetCoefficients.data(), targetPolesZeros.data());
-
-    const auto steps = static_cast<double> (numSteps);
-
-    for (size_t i = 0; i < polesZerosIncrements.size(); ++i)
-        polesZerosIncrements[i] = (targetPolesZeros[i] - currentPolesZeros[i]) / steps;
-
+    PoleZeroGlide::start (targetCoefficients.data(), targetPolesZeros.data(), currentPolesZeros.data(),
+                          polesZerosIncrements.data(), numSteps);
     stepCounter = 0;
     isGliding = true;
 }
@@ -234,19 +194,13 @@ void InterpolatingIIRFilterSIMD::stepInterpolation()
     if (! isGliding)
         return;
 
-    const auto step = stepCounter++;
-
-    if (step >= numSteps || order != glidingOrder)
+    if (order != PoleZeroGlide::glidingOrder
+        || ! PoleZeroGlide::advance (currentPolesZeros.data(), polesZerosIncrements.data(), stepCounter, numSteps,
+                                     currentCoefficients.data()))
     {
         currentCoefficients = targetCoefficients;
         isGliding = false;
-        return;
     }
-
-    for (size_t i = 0; i < currentPolesZeros.size(); ++i)
-        currentPolesZeros[i] += polesZerosIncrements[i];
-
-    coefficientsFromPolesZeros (currentPolesZeros.data(), currentCoefficients.data());
 }
 
 void InterpolatingIIRFilterSIMD::expandCurrentCoefficients (SIMDFloat* c) const noexcept

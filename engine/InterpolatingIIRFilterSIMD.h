@@ -34,6 +34,11 @@ public:
     // channels are not touched.
     void process (juce::AudioBuffer<float>& buffer);
 
+    // The first part of `process`, for an owner that runs the recurrence itself on data it
+    // keeps interleaved: re-prepares after a change of order and takes over new values.
+    // Returns the number of groups `process` would filter for that many channels.
+    int beginProcess (int numChannels);
+
     // Starts a glide when the coefficient object's values differ from the last ones taken over.
     void updateTarget();
 

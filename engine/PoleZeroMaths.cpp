@@ -52,21 +52,6 @@ juce::Array<std::complex<double>> polesZerosFromCoefficients (juce::Array<float>
     return polesZeros;
 }
 
-void coefficientsFromPolesZeros (const std::complex<double>* polesZeros, float* coefficients) noexcept
-{
-    const auto& gain = polesZeros[0];
-    const auto& zero1 = polesZeros[1];
-    const auto& zero2 = polesZeros[2];
-    const auto& pole1 = polesZeros[3];
-    const auto& pole2 = polesZeros[4];
-
-    coefficients[0] = static_cast<float> (gain.real());
-    coefficients[1] = static_cast<float> ((-gain * (zero1 + zero2)).real());
-    coefficients[2] = static_cast<float> ((gain * zero1 * zero2).real());
-    coefficients[3] = static_cast<float> (-(pole1 + pole2).real());
-    coefficients[4] = static_cast<float> ((pole1 * pole2).real());
-}
-
 juce::Array<float> coefficientsFromPolesZeros (juce::Array<std::complex<double>> polesZeros)
 {
     Complex firstFive[numPoleZeroEntries] {};

@@ -2,6 +2,8 @@
 
 #include "ambisonics/SphericalHarmonics.h"
 #include "editor/SibilixAudioProcessorEditor.h"
+#include "engine/CrossoverPass.h"
+#include "engine/LaneInterleave.h"
 #include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
 #include "engine/ToggleParameter.h"
@@ -119,6 +121,8 @@ void SibilixAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     orderDetector.counter = 0;
 
     blockGains.assign ((size_t) n, 0.0f);
+    interleavedChain.assign ((size_t) (maxChannels / 4 * n), {});
+    silentLanes.setSize (maxChannels, n);
 
     reset();
 }
@@ -304,13 +308,6 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     juce::AudioBuffer<float> high (highBandBuffer.getArrayOfWritePointers(), maxChannels, 0, n);
     juce::AudioBuffer<float> detector (detectorBuffer.getArrayOfWritePointers(), 1, 0, n);
 
-    for (int ch = 0; ch < chainChannels; ++ch)
-    {
-        low.copyFrom (ch, 0, input, ch, 0, n);
-        band.copyFrom (ch, 0, input, ch, 0, n);
-        high.copyFrom (ch, 0, input, ch, 0, n);
-    }
-
     const auto previousOrder = activeOrder.load();
     orderDetector.measureAtOnceWhenHigherOrderStarts (input);
     const auto order = orderDetector.detect (input);
@@ -331,8 +328,7 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     {
         juce::dsp::AudioBlock<float> block (detector);
         juce::dsp::ProcessContextReplacing<float> context (block);
-        detectorHighPass->process (context);
-        detectorLowPass->process (context);
+        InterpolatingIIRFilter::processInSeries (*detectorHighPass, *detectorLowPass, context);
     }
 
     const auto a = meterCoefficient;
@@ -346,6 +342,22 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
         sumOfSquares += blockGains[(size_t) i] * blockGains[(size_t) i];
     const auto gainRms = n > 0 ? std::sqrt (sumOfSquares / (float) n) : 0.0f;
     gainLevel.exchange ((1.0f - a) * gainLevel.load() + a * gainRms);
+
+    const auto monitor = monitorBandParameter->load() != 0.0f;
+
+    if (processBandsInterleaved (buffer, chainChannels, count, monitor))
+    {
+        if (! chainStateIsFinite (count, n))
+            recoverFromNonFiniteState (buffer);
+        return;
+    }
+
+    for (int ch = 0; ch < chainChannels; ++ch)
+    {
+        low.copyFrom (ch, 0, input, ch, 0, n);
+        band.copyFrom (ch, 0, input, ch, 0, n);
+        high.copyFrom (ch, 0, input, ch, 0, n);
+    }
 
     // Low part: the lower edge's low-pass, then the upper edge's all-pass (LP - HP), so that
     // its phase matches the band and high parts.
@@ -374,7 +386,6 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
         juce::FloatVectorOperations::multiply (band.getWritePointer (ch), compressor.gains.data(), n);
 
     buffer.clear();
-    const auto monitor = monitorBandParameter->load() != 0.0f;
     for (int ch = 0; ch < count; ++ch)
     {
         buffer.copyFrom (ch, 0, band, ch, 0, n);
@@ -387,6 +398,62 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
 
     if (! chainStateIsFinite (count, n))
         recoverFromNonFiniteState (buffer);
+}
+
+bool SibilixAudioProcessor::processBandsInterleaved (juce::AudioBuffer<float>& buffer, int chainChannels, int count,
+                                                     bool monitor)
+{
+    // The band split, gain and sum in one pass: the input is interleaved once, all six
+    // filters run on it side by side, and the output is de-interleaved once, instead of every
+    // filter converting its own copy. When the filters cannot share a pass the caller runs
+    // them buffer by buffer.
+    CrossoverPass pass;
+    pass.filters = { crossoverLowPass[0].get(), crossoverHighPass[0].get(), crossoverLowPass[1].get(),
+                     crossoverHighPass[1].get(), allPassLowPass.get(), allPassHighPass.get() };
+
+    const auto groups = pass.begin (maxChannels);
+    const auto lanes = groups * InterpolatingIIRFilterSIMD::channelsPerGroup;
+
+    if (groups <= 0 || lanes < count)
+        return false;
+
+    const auto n = buffer.getNumSamples();
+    const auto stride = (size_t) lowBandBuffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    float* lanePointers[maxChannels];
+
+    // Lanes without an input channel read silence; they never reach the output.
+    for (int ch = 0; ch < lanes; ++ch)
+    {
+        lanePointers[ch] = ch < chainChannels ? channels[ch] : silentLanes.getWritePointer (ch);
+        if (ch >= chainChannels)
+            silentLanes.clear (ch, 0, n);
+    }
+
+    for (int g = 0; g < groups; ++g)
+        interleaveFour (lanePointers + g * 4, reinterpret_cast<float*> (interleavedChain.data() + (size_t) g * stride), n);
+
+    std::array<CrossoverPass::SIMDFloat, (maxChannels / 4) * CrossoverPass::numParts> lastParts;
+    pass.process (interleavedChain.data(), stride, groups, n, compressor.gains.data(), monitor, lastParts.data());
+
+    for (int g = 0; g < groups; ++g)
+        deinterleaveFour (reinterpret_cast<const float*> (interleavedChain.data() + (size_t) g * stride), lanePointers + g * 4, n);
+
+    for (auto ch = count; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    // The finiteness check reads the parts' last samples where the buffer-by-buffer chain
+    // leaves them.
+    if (n > 0)
+        for (int ch = 0; ch < count; ++ch)
+        {
+            const auto part = [&] (int p) { return lastParts[(size_t) ((ch / 4) * CrossoverPass::numParts + p)].get ((size_t) (ch % 4)); };
+            lowBandBuffer.setSample (ch, n - 1, part (CrossoverPass::lowPart));
+            bandBuffer.setSample (ch, n - 1, part (CrossoverPass::bandPart));
+            highBandBuffer.setSample (ch, n - 1, part (CrossoverPass::highPart));
+        }
+
+    return true;
 }
 
 bool SibilixAudioProcessor::chainStateIsFinite (int count, int numSamples) const noexcept

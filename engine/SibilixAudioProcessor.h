@@ -73,6 +73,7 @@ private:
 
     // One pass of the chain over a block of at most the prepared maximum size.
     void processPiece (juce::AudioBuffer<float>& buffer, int numIn, int numOut);
+    bool processBandsInterleaved (juce::AudioBuffer<float>& buffer, int chainChannels, int count, bool monitor);
     bool chainStateIsFinite (int count, int numSamples) const noexcept;
     void recoverFromNonFiniteState (juce::AudioBuffer<float>& buffer);
     void setActiveGroups (int channelCount);
@@ -113,6 +114,11 @@ private:
     VirtualMicrophone virtualMicrophone;
     std::vector<float> blockGains;
     OrderDetector orderDetector;
+
+    // Work storage of the one-pass band split: the active groups' interleaved samples, and
+    // silent lanes for groups the input fills only in part.
+    std::vector<InterpolatingIIRFilterSIMD::SIMDFloat> interleavedChain;
+    juce::AudioBuffer<float> silentLanes;
 
     bool hostIsReaper = false;
 

@@ -293,6 +293,35 @@ TEST_F (VirtualMicrophoneTest, AzimuthStepGlidesEachGainLinearlyAcrossExactlyOne
     }
 }
 
+// Blocks that hold their direction reuse the harmonics; a turn in one angle alone, or to the
+// other signed zero, must still reach the new direction's gains.
+TEST_F (VirtualMicrophoneTest, ATurnInOneAngleAloneEndsOnTheNewDirectionsGains)
+{
+    constexpr int numSamples = 64;
+    constexpr float order = 3.0f;
+    struct Turn { float azimuth, elevation; };
+
+    for (const auto turn : { Turn { 90.0f, 10.0f }, Turn { 0.0f, -35.0f }, Turn { -0.0f, 10.0f } })
+    {
+        VirtualMicrophone turning { 3 };
+        auto input = planeWave (0.0f, 0.0f, numSamples);
+
+        for (const auto& direction : { Turn { 0.0f, 10.0f }, Turn { 0.0f, 10.0f }, turn })
+        {
+            auto output = silentMono (numSamples);
+            turning.process (input, direction.azimuth, direction.elevation, order, output);
+        }
+
+        for (int channel = 0; channel < 16; ++channel)
+        {
+            const auto ramp = gainRamp (turning, channel, turn.azimuth, turn.elevation, order, numSamples);
+            EXPECT_EQ (ramp.front(), ramp.back()) << "channel " << channel;
+            EXPECT_NEAR (ramp.front(), expectedGain (channel, turn.azimuth, turn.elevation, order, turning.weights), 1e-6)
+                << "channel " << channel << " turned to " << turn.azimuth << ", " << turn.elevation;
+        }
+    }
+}
+
 TEST_F (VirtualMicrophoneTest, DegreeTwoGlidesInWhenTheOrderRisesAndDropsWhenItFalls)
 {
     constexpr int numSamples = 64;

@@ -352,3 +352,45 @@ TEST (AllocationCounterCheck, SeesTheCopyOfAFrameworkArray)
     copy = source;
     EXPECT_GT (heapUses.count(), 0u);
 }
+
+// The detector band runs its two filters in one pass when neither glides; blocks that start,
+// run and end glides on either filter must give, bit for bit, what the two passes give.
+TEST (MonoFilterPair, InSeriesGivesWhatOneFilterAfterTheOtherGives)
+{
+    const auto make = [] { return std::make_unique<InterpolatingIIRFilter> (Coefficients::makeLowPass (44100.0, 20.0f)); };
+    auto pairHigh = make(), pairLow = make(), aloneHigh = make(), aloneLow = make();
+
+    for (auto* f : { pairHigh.get(), pairLow.get(), aloneHigh.get(), aloneLow.get() })
+        f->numSteps = 1115;
+
+    // Block sizes and, before each block, new edges for the high-pass, the low-pass or neither.
+    struct Step { int size; float highEdge, lowEdge; };
+    const Step steps[] { { 256, 3000.0f, 7000.0f }, { 512, 0.0f, 0.0f }, { 700, 0.0f, 0.0f }, { 300, 0.0f, 0.0f },
+                         { 128, 0.0f, 9000.0f }, { 1200, 0.0f, 0.0f }, { 64, 2000.0f, 0.0f }, { 1500, 0.0f, 0.0f } };
+
+    auto input = FilterTestSignals::sine (5000.0, 48000.0, 4660);
+    auto pair = input, alone = input;
+    auto start = 0;
+
+    for (const auto& step : steps)
+    {
+        if (step.highEdge > 0.0f)
+            *pairHigh->coefficients = *aloneHigh->coefficients = FilterTestSignals::linkwitzRiley (false, step.highEdge, 48000.0f);
+        if (step.lowEdge > 0.0f)
+            *pairLow->coefficients = *aloneLow->coefficients = FilterTestSignals::linkwitzRiley (true, step.lowEdge, 48000.0f);
+
+        float* pairChannels[] { pair.data() + start };
+        float* aloneChannels[] { alone.data() + start };
+        juce::dsp::AudioBlock<float> pairBlock (pairChannels, 1, (size_t) step.size), aloneBlock (aloneChannels, 1, (size_t) step.size);
+
+        InterpolatingIIRFilter::processInSeries (*pairHigh, *pairLow, juce::dsp::ProcessContextReplacing<float> (pairBlock));
+        aloneHigh->process (juce::dsp::ProcessContextReplacing<float> (aloneBlock));
+        aloneLow->process (juce::dsp::ProcessContextReplacing<float> (aloneBlock));
+        start += step.size;
+    }
+
+    ASSERT_EQ (start, (int) input.size());
+    EXPECT_FALSE (pairHigh->isGliding || pairLow->isGliding); // the last blocks took the steady pass
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (pair[i], alone[i]) << "sample " << i;
+}
