@@ -8,8 +8,9 @@
 // which writes the file into that source tree instead of comparing; then commit it.
 
 #include "engine/CrossoverPass.h"
-#include "host/AaxRegistration.h"
+#include "engine/ParameterTable.h"
 #include "host/OfflineHost.h"
+#include "host/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,14 @@ struct Scene
 // band moved before each of the first eight blocks and once more at block 12 (so that later
 // blocks see the filters' glides end), Monitor on for a stretch, and the third-order channels
 // silent for a while, so that the detector (every 9 blocks here) drops to second order at
-// block 9 and returns to third at block 18.
+// block 9 and returns to third at block 15, where they carry signal again.
 Scene glidingScene()
 {
     constexpr int numSamples = 2048;
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     host.setLayout (juce::AudioChannelSet::ambisonic (3));
-    host.setParameter ("virtualMicFocus", 80.0f);
+    host.setParameter (ParameterIds::virtualMicFocus, 80.0f);
     host.prepare (48000.0, 512);
 
     auto audio = noise (16, numSamples, 19);
@@ -68,21 +69,21 @@ Scene glidingScene()
         audio, [&] (int) { return sizes[block % 8]; },
         [&] (int start, int size)
         {
-            host.setParameter ("virtualMicAzimuth", -180.0f + 360.0f * unit (random));
-            host.setParameter ("virtualMicElevation", -90.0f + 180.0f * unit (random));
-            host.setParameter ("virtualMicFocus", 100.0f * unit (random));
+            host.setParameter (ParameterIds::virtualMicAzimuth, -180.0f + 360.0f * unit (random));
+            host.setParameter (ParameterIds::virtualMicElevation, -90.0f + 180.0f * unit (random));
+            host.setParameter (ParameterIds::virtualMicFocus, 100.0f * unit (random));
             const auto centre = 2000.0f + 9000.0f * unit (random);
             const auto width = 0.3f + 2.5f * unit (random);
             if (block < 8 || block == 12)
             {
-                host.setParameter ("bandCentre", centre);
-                host.setParameter ("bandWidth", width);
+                host.setParameter (ParameterIds::bandCentre, centre);
+                host.setParameter (ParameterIds::bandWidth, width);
             }
-            host.setParameter ("threshold", -50.0f + 40.0f * unit (random));
-            host.setParameter ("ratio", 1.0f + 15.0f * unit (random));
-            host.setParameter ("attackTime", 5.0f + 100.0f * unit (random));
-            host.setParameter ("releaseTime", 5.0f + 100.0f * unit (random));
-            host.setParameter ("monitorBand", block >= 12 && block < 17 ? 1.0f : 0.0f);
+            host.setParameter (ParameterIds::threshold, -50.0f + 40.0f * unit (random));
+            host.setParameter (ParameterIds::ratio, 1.0f + 15.0f * unit (random));
+            host.setParameter (ParameterIds::attackTime, 5.0f + 100.0f * unit (random));
+            host.setParameter (ParameterIds::releaseTime, 5.0f + 100.0f * unit (random));
+            host.setParameter (ParameterIds::monitorBand, block >= 12 && block < 17 ? 1.0f : 0.0f);
 
             if (block >= 4 && block < 15)
                 for (int ch = 9; ch < 16; ++ch)
@@ -98,13 +99,13 @@ Scene glidingScene()
 Scene steadyScene (int order)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    OfflineHost host (AaxRegistration::createProcessor());
+    OfflineHost host (createProcessorAsPluginWrapper());
     host.setLayout (juce::AudioChannelSet::ambisonic (order));
-    host.setParameter ("virtualMicAzimuth", 40.0f);
-    host.setParameter ("virtualMicElevation", -20.0f);
-    host.setParameter ("virtualMicFocus", 70.0f);
-    host.setParameter ("bandCentre", 6000.0f);
-    host.setParameter ("threshold", -35.0f);
+    host.setParameter (ParameterIds::virtualMicAzimuth, 40.0f);
+    host.setParameter (ParameterIds::virtualMicElevation, -20.0f);
+    host.setParameter (ParameterIds::virtualMicFocus, 70.0f);
+    host.setParameter (ParameterIds::bandCentre, 6000.0f);
+    host.setParameter (ParameterIds::threshold, -35.0f);
     host.prepare (48000.0, 256);
 
     const auto channels = (order + 1) * (order + 1);
@@ -205,10 +206,11 @@ TEST (SibilixAudioProcessorGolden, TheScenesExerciseTheChain)
     const auto& gliding = scenes[0].output;
 
     EXPECT_GT (gliding.getRMSLevel (0, 0, gliding.getNumSamples()), 0.01f);
-    // While the detector holds second order the third-order channels are silent; afterwards
-    // they carry signal again.
+    // While the detector holds second order (samples 544 to 880) the third-order channels are
+    // silent; afterwards they carry signal again.
     EXPECT_GT (gliding.getRMSLevel (15, 1100, 400), 0.01f);
-    EXPECT_EQ (gliding.getMagnitude (15, 600, 400), 0.0f);
+    EXPECT_EQ (gliding.getMagnitude (15, 600, 280), 0.0f);
+    EXPECT_GT (gliding.getMagnitude (15, 880, 64), 0.0f);
 
     for (size_t s = 1; s < scenes.size(); ++s)
         EXPECT_GT (scenes[s].output.getRMSLevel (0, 0, scenes[s].output.getNumSamples()), 0.01f) << scenes[s].name;
