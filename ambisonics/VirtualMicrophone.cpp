@@ -38,9 +38,12 @@ void mixFour (float* out, const std::array<const float*, mixedAtOnce>& in, std::
     for (int s = 0; s < numSamples; ++s)
     {
         auto sum = out[s] + gain[0] * a[s];
-        if (channels > 1) sum = sum + gain[1] * b[s];
-        if (channels > 2) sum = sum + gain[2] * c[s];
-        if (channels > 3) sum = sum + gain[3] * d[s];
+        if (channels > 1)
+            sum = sum + gain[1] * b[s];
+        if (channels > 2)
+            sum = sum + gain[2] * c[s];
+        if (channels > 3)
+            sum = sum + gain[3] * d[s];
         out[s] = sum;
 
         if constexpr (gliding)

@@ -59,9 +59,9 @@ void LevelMeter::setMode (int newMode)
     repaint();
 }
 
-void LevelMeter::setBarColour (juce::Colour newColour)      { barColour = newColour; }
-void LevelMeter::setDrawOutline (bool shouldDrawOutline)    { drawOutline = shouldDrawOutline; }
-void LevelMeter::setShowScaleText (bool shouldShowText)     { showScaleText = shouldShowText; }
+void LevelMeter::setBarColour (juce::Colour newColour) { barColour = newColour; }
+void LevelMeter::setDrawOutline (bool shouldDrawOutline) { drawOutline = shouldDrawOutline; }
+void LevelMeter::setShowScaleText (bool shouldShowText) { showScaleText = shouldShowText; }
 
 void LevelMeter::setFillFromTop (bool shouldFillFromTop)
 {

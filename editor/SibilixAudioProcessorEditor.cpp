@@ -146,14 +146,12 @@ void SibilixAudioProcessorEditor::resized()
     // Never negative, so that a tiny window collapses the knobs instead of overlapping them.
     const auto knobHeight = juce::jmax (0, juce::jmin (h, (int) ((float) h * 0.5f - 20.0f)));
 
-    auto column = [x, c1, c2] (juce::Rectangle<int> row, int index, int width)
-    {
+    auto column = [x, c1, c2] (juce::Rectangle<int> row, int index, int width) {
         const int offsets[] = { 0, c1, c1 + c2 };
         return juce::Rectangle<int> (x + offsets[index], row.getY(), width, row.getHeight());
     };
 
-    auto placeRow = [&] (juce::Slider* const (&sliders)[3], juce::Label* const (&labels)[3])
-    {
+    auto placeRow = [&] (juce::Slider* const(&sliders)[3], juce::Label* const(&labels)[3]) {
         const auto knobs = content.removeFromTop (knobHeight);
         const auto names = content.removeFromTop (20);
         const int widths[] = { c1, c2, c3 };
@@ -287,8 +285,8 @@ void SibilixAudioProcessorEditor::saveScreenshots()
             // The stream opens at the end of an existing file: start over, so that the file
             // holds the new image alone, and report a write that did not reach the disk.
             auto written = out.setPosition (0)
-                        && out.truncate().wasOk()
-                        && png.writeImageToStream (shot.image, out);
+                           && out.truncate().wasOk()
+                           && png.writeImageToStream (shot.image, out);
 
             if (written)
             {

@@ -11,8 +11,7 @@ namespace
 // framework would draw nothing or a stray face, so its metric-compatible stand-in takes over.
 juce::String versionTypefaceName()
 {
-    static const juce::String name = [] () -> juce::String
-    {
+    static const juce::String name = []() -> juce::String {
         const auto installed = juce::Font::findAllTypefaceNames();
         return installed.contains ("Arial") || ! installed.contains ("Liberation Sans") ? "Arial" : "Liberation Sans";
     }();

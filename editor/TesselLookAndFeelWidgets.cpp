@@ -2,171 +2,170 @@
 
 namespace
 {
-    // Drawing hints count by their presence on the component; their values are never read.
-    bool hasHint (const juce::Component& component, const char* key)
+// Drawing hints count by their presence on the component; their values are never read.
+bool hasHint (const juce::Component& component, const char* key)
+{
+    return component.getProperties().contains (juce::Identifier (key));
+}
+
+bool isHorizontalStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
+           || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+}
+
+bool isBarStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
+}
+
+// A track piece that has collapsed to a point (the thumb sits on its end) draws nothing.
+void strokeLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
+                 const juce::PathStrokeType& stroke)
+{
+    if (from == to)
+        return;
+
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.lineTo (to);
+    g.strokePath (path, stroke);
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius,
+                float fromRadians, float toRadians, const juce::PathStrokeType& stroke)
+{
+    if (fromRadians == toRadians)
+        return;
+
+    juce::Path path;
+    path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
+    g.strokePath (path, stroke);
+}
+
+// Angles count clockwise from twelve o'clock, as Path::addCentredArc counts them.
+juce::Point<float> pointOnArc (juce::Point<float> centre, float radius, float angle)
+{
+    return { centre.x + radius * std::cos (angle - juce::MathConstants<float>::halfPi),
+             centre.y + radius * std::sin (angle - juce::MathConstants<float>::halfPi) };
+}
+
+// Sizes shared by the family slider and knob: the track's width follows the control's
+// cross size up to 4 px; the thumb ring stays 10 px and keeps 9 px of track clear around it.
+struct TrackSizes
+{
+    explicit TrackSizes (float crossSize)
+        : width (juce::jmin (4.0f, 0.25f * crossSize)),
+          thumbDiameter (juce::jmax (10.0f, 2.0f * width)),
+          thumbGap (thumbDiameter * 0.5f + 4.0f)
     {
-        return component.getProperties().contains (juce::Identifier (key));
     }
 
-    bool isHorizontalStyle (juce::Slider::SliderStyle style)
-    {
-        return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
-            || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
-    }
+    float width, thumbDiameter, thumbGap;
+};
 
-    bool isBarStyle (juce::Slider::SliderStyle style)
-    {
-        return style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
-    }
+void drawThumbRing (juce::Graphics& g, juce::Point<float> centre, float diameter, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre), 2.0f);
+}
 
-    // A track piece that has collapsed to a point (the thumb sits on its end) draws nothing.
-    void strokeLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
-                     const juce::PathStrokeType& stroke)
-    {
-        if (from == to)
-            return;
+// The framework-style linear slider: full background track, value track, shadowed round
+// thumb and, for two- and three-value sliders, the pointer markers.
+void drawStandardLinearSlider (juce::LookAndFeel_V4& lookAndFeel, juce::Graphics& g,
+                               float x, float y, float width, float height,
+                               float sliderPos, float minSliderPos, float maxSliderPos,
+                               juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    const bool horizontal = isHorizontalStyle (style);
+    const bool isTwoValue = style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical;
+    const bool isThreeValue = style == juce::Slider::ThreeValueHorizontal || style == juce::Slider::ThreeValueVertical;
 
-        juce::Path path;
-        path.startNewSubPath (from);
-        path.lineTo (to);
-        g.strokePath (path, stroke);
-    }
+    const float crossSize = horizontal ? height : width;
+    const TrackSizes sizes (crossSize);
+    const float t = sizes.width;
+    const float d = sizes.thumbDiameter;
 
-    void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius,
-                    float fromRadians, float toRadians, const juce::PathStrokeType& stroke)
-    {
-        if (fromRadians == toRadians)
-            return;
-
-        juce::Path path;
-        path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
-        g.strokePath (path, stroke);
-    }
-
-    // Angles count clockwise from twelve o'clock, as Path::addCentredArc counts them.
-    juce::Point<float> pointOnArc (juce::Point<float> centre, float radius, float angle)
-    {
-        return { centre.x + radius * std::cos (angle - juce::MathConstants<float>::halfPi),
-                 centre.y + radius * std::sin (angle - juce::MathConstants<float>::halfPi) };
-    }
-
-    // Sizes shared by the family slider and knob: the track's width follows the control's
-    // cross size up to 4 px; the thumb ring stays 10 px and keeps 9 px of track clear around it.
-    struct TrackSizes
-    {
-        explicit TrackSizes (float crossSize)
-            : width (juce::jmin (4.0f, 0.25f * crossSize)),
-              thumbDiameter (juce::jmax (10.0f, 2.0f * width)),
-              thumbGap (thumbDiameter * 0.5f + 4.0f)
-        {
-        }
-
-        float width, thumbDiameter, thumbGap;
+    const juce::Point<float> start = horizontal ? juce::Point<float> (x, y + height * 0.5f)
+                                                : juce::Point<float> (x + width * 0.5f, y + height);
+    const juce::Point<float> end = horizontal ? juce::Point<float> (x + width, start.y)
+                                              : juce::Point<float> (start.x, y);
+    const auto onAxis = [&] (float position) {
+        return horizontal ? juce::Point<float> (position, start.y) : juce::Point<float> (start.x, position);
     };
 
-    void drawThumbRing (juce::Graphics& g, juce::Point<float> centre, float diameter, juce::Colour colour)
+    const juce::PathStrokeType stroke (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
+    strokeLine (g, start, end, stroke);
+
+    const bool multiValue = isTwoValue || isThreeValue;
+    const auto minPoint = multiValue ? onAxis (minSliderPos) : start;
+    const auto maxPoint = multiValue ? onAxis (maxSliderPos) : onAxis (sliderPos);
+    const auto valuePoint = isThreeValue ? onAxis (sliderPos) : maxPoint;
+
+    g.setColour (slider.findColour (juce::Slider::trackColourId));
+    strokeLine (g, minPoint, isThreeValue ? valuePoint : maxPoint, stroke);
+
+    const auto thumbColour = slider.findColour (juce::Slider::thumbColourId);
+
+    if (! isTwoValue)
     {
-        g.setColour (colour);
-        g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre), 2.0f);
+        juce::Path shadowShape;
+        shadowShape.addEllipse (juce::Rectangle<float> (1.2f * d, 1.2f * d).withCentre (valuePoint));
+        juce::DropShadow (juce::Colour (0x80000000), 2, { 2, 2 }).drawForPath (g, shadowShape);
+
+        g.setColour (thumbColour);
+        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (valuePoint));
     }
 
-    // The framework-style linear slider: full background track, value track, shadowed round
-    // thumb and, for two- and three-value sliders, the pointer markers.
-    void drawStandardLinearSlider (juce::LookAndFeel_V4& lookAndFeel, juce::Graphics& g,
-                                   float x, float y, float width, float height,
-                                   float sliderPos, float minSliderPos, float maxSliderPos,
-                                   juce::Slider::SliderStyle style, juce::Slider& slider)
+    if (multiValue)
     {
-        const bool horizontal = isHorizontalStyle (style);
-        const bool isTwoValue = style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical;
-        const bool isThreeValue = style == juce::Slider::ThreeValueHorizontal || style == juce::Slider::ThreeValueVertical;
+        const float r = juce::jmin (t, 0.4f * crossSize);
+        const float side = 2.0f * t;
 
-        const float crossSize = horizontal ? height : width;
-        const TrackSizes sizes (crossSize);
-        const float t = sizes.width;
-        const float d = sizes.thumbDiameter;
-
-        const juce::Point<float> start = horizontal ? juce::Point<float> (x, y + height * 0.5f)
-                                                    : juce::Point<float> (x + width * 0.5f, y + height);
-        const juce::Point<float> end = horizontal ? juce::Point<float> (x + width, start.y)
-                                                  : juce::Point<float> (start.x, y);
-        const auto onAxis = [&] (float position)
+        if (horizontal)
         {
-            return horizontal ? juce::Point<float> (position, start.y) : juce::Point<float> (start.x, position);
-        };
-
-        const juce::PathStrokeType stroke (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-        g.setColour (slider.findColour (juce::Slider::backgroundColourId));
-        strokeLine (g, start, end, stroke);
-
-        const bool multiValue = isTwoValue || isThreeValue;
-        const auto minPoint = multiValue ? onAxis (minSliderPos) : start;
-        const auto maxPoint = multiValue ? onAxis (maxSliderPos) : onAxis (sliderPos);
-        const auto valuePoint = isThreeValue ? onAxis (sliderPos) : maxPoint;
-
-        g.setColour (slider.findColour (juce::Slider::trackColourId));
-        strokeLine (g, minPoint, isThreeValue ? valuePoint : maxPoint, stroke);
-
-        const auto thumbColour = slider.findColour (juce::Slider::thumbColourId);
-
-        if (! isTwoValue)
-        {
-            juce::Path shadowShape;
-            shadowShape.addEllipse (juce::Rectangle<float> (1.2f * d, 1.2f * d).withCentre (valuePoint));
-            juce::DropShadow (juce::Colour (0x80000000), 2, { 2, 2 }).drawForPath (g, shadowShape);
-
-            g.setColour (thumbColour);
-            g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (valuePoint));
+            lookAndFeel.drawPointer (g, minSliderPos - r, juce::jmax (0.0f, y + height * 0.5f - side),
+                                     side, thumbColour, 2);
+            lookAndFeel.drawPointer (g, maxSliderPos - t, juce::jmin (y + height - side, y + height * 0.5f),
+                                     side, thumbColour, 4);
         }
-
-        if (multiValue)
+        else
         {
-            const float r = juce::jmin (t, 0.4f * crossSize);
-            const float side = 2.0f * t;
-
-            if (horizontal)
-            {
-                lookAndFeel.drawPointer (g, minSliderPos - r, juce::jmax (0.0f, y + height * 0.5f - side),
-                                         side, thumbColour, 2);
-                lookAndFeel.drawPointer (g, maxSliderPos - t, juce::jmin (y + height - side, y + height * 0.5f),
-                                         side, thumbColour, 4);
-            }
-            else
-            {
-                lookAndFeel.drawPointer (g, juce::jmax (0.0f, x + width * 0.5f - side), minSliderPos - t,
-                                         side, thumbColour, 1);
-                lookAndFeel.drawPointer (g, juce::jmin (x + width - side, x + width * 0.5f), maxSliderPos - r,
-                                         side, thumbColour, 3);
-            }
+            lookAndFeel.drawPointer (g, juce::jmax (0.0f, x + width * 0.5f - side), minSliderPos - t,
+                                     side, thumbColour, 1);
+            lookAndFeel.drawPointer (g, juce::jmin (x + width - side, x + width * 0.5f), maxSliderPos - r,
+                                     side, thumbColour, 3);
         }
-    }
-
-    // The framework-style knob: a thick arc, the value arc while enabled, a round thumb with
-    // a radial highlight.
-    void drawStandardRotarySlider (juce::Graphics& g, juce::Point<float> centre, float radius, float valueAngle,
-                                   float startAngle, float endAngle, float middleAngle, juce::Slider& slider)
-    {
-        const float lineWidth = juce::jmin (8.0f, radius * 0.5f);
-        const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-        g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-        strokeArc (g, centre, radius, startAngle, endAngle, stroke);
-
-        if (slider.isEnabled())
-        {
-            const bool fromCentre = hasHint (slider, TesselLookAndFeel::fromCentreHint) || hasHint (slider, TesselLookAndFeel::capitalisedFromCentreHint);
-            g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-            strokeArc (g, centre, radius, fromCentre ? middleAngle : startAngle, valueAngle, stroke);
-        }
-
-        const auto thumbColour = slider.findColour (juce::Slider::thumbColourId);
-        const auto thumbCentre = pointOnArc (centre, radius, valueAngle);
-        g.setGradientFill (juce::ColourGradient (thumbColour.brighter (0.6f), thumbCentre,
-                                                 thumbColour, thumbCentre.translated (8.0f, 0.0f), true));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * lineWidth, 2.0f * lineWidth).withCentre (thumbCentre));
     }
 }
+
+// The framework-style knob: a thick arc, the value arc while enabled, a round thumb with
+// a radial highlight.
+void drawStandardRotarySlider (juce::Graphics& g, juce::Point<float> centre, float radius, float valueAngle,
+                               float startAngle, float endAngle, float middleAngle, juce::Slider& slider)
+{
+    const float lineWidth = juce::jmin (8.0f, radius * 0.5f);
+    const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
+    strokeArc (g, centre, radius, startAngle, endAngle, stroke);
+
+    if (slider.isEnabled())
+    {
+        const bool fromCentre = hasHint (slider, TesselLookAndFeel::fromCentreHint) || hasHint (slider, TesselLookAndFeel::capitalisedFromCentreHint);
+        g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+        strokeArc (g, centre, radius, fromCentre ? middleAngle : startAngle, valueAngle, stroke);
+    }
+
+    const auto thumbColour = slider.findColour (juce::Slider::thumbColourId);
+    const auto thumbCentre = pointOnArc (centre, radius, valueAngle);
+    g.setGradientFill (juce::ColourGradient (thumbColour.brighter (0.6f), thumbCentre,
+                                             thumbColour, thumbCentre.translated (8.0f, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * lineWidth, 2.0f * lineWidth).withCentre (thumbCentre));
+}
+} // namespace
 
 //==============================================================================
 void TesselLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -178,7 +177,7 @@ void TesselLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
                                          juce::jmax (0.0f, (float) button.getHeight() - 1.0f));
 
     auto baseColour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
 
     if (shouldDrawButtonAsDown)
         baseColour = baseColour.contrasting (0.2f);
@@ -218,7 +217,7 @@ void TesselLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.setFont (font);
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
-                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const int yIndent = juce::jmin (4, juce::roundToInt ((float) button.getHeight() * 0.3f));
     const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
@@ -332,8 +331,7 @@ void TesselLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const auto origin = fromCentre ? start + (end - start) * (float) slider.valueToProportionOfLength (0.0)
                                    : start;
 
-    const auto fillMark = [&] (juce::Point<float> p)
-    {
+    const auto fillMark = [&] (juce::Point<float> p) {
         g.fillRect (horizontal ? juce::Rectangle<float> (p.x - 0.5f, p.y - t * 0.5f, 1.0f, t)
                                : juce::Rectangle<float> (p.x - t * 0.5f, p.y - 0.5f, t, 1.0f));
     };
@@ -531,6 +529,6 @@ void TesselLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::Gr
 
     g.setColour (button.findColour (isFrontTab ? juce::TabbedButtonBar::frontOutlineColourId
                                                : juce::TabbedButtonBar::tabOutlineColourId)
-                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.strokePath (path, juce::PathStrokeType (isFrontTab ? 1.0f : 0.5f));
 }

@@ -2,10 +2,10 @@
 
 // The wide paths must round like the portable one: no fused multiply-adds, which the 512-bit
 // instruction set would otherwise bring.
-#if defined (__clang__)
- #pragma clang fp contract (off)
-#elif defined (__GNUC__)
- #pragma GCC optimize ("fp-contract=off")
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
 #endif
 
 #include "engine/IIRRecurrence.h"
@@ -184,8 +184,7 @@ void CrossoverPass::stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept
             for (int j = 0; j < parts; ++j)
                 position[j] += increment[j];
 
-            coefficientsFromPolesZeroParts (position, [&] (int k, Pair value)
-            {
+            coefficientsFromPolesZeroParts (position, [&] (int k, Pair value) {
                 for (int side = 0; side < 2; ++side)
                 {
                     last[side][k] = static_cast<float> (value[side]);
@@ -235,8 +234,8 @@ struct NarrowLanes
     static Vector expand (float value) noexcept { return Vector::expand (value); }
 };
 
-#if JUCE_INTEL && (defined (__GNUC__) || defined (__clang__))
- #define SIBILIX_WIDE_LANES 1
+#if JUCE_INTEL && (defined(__GNUC__) || defined(__clang__))
+#define SIBILIX_WIDE_LANES 1
 
 struct WideLanes
 {
@@ -328,12 +327,13 @@ std::atomic<int> registerWidthLimit { 512 };
 
 int availableRegisterWidth() noexcept
 {
-   #if SIBILIX_WIDE_LANES
-    static const int widest = __builtin_cpu_supports ("avx512f") ? 512 : __builtin_cpu_supports ("avx") ? 256 : 128;
+#if SIBILIX_WIDE_LANES
+    static const int widest = __builtin_cpu_supports ("avx512f") ? 512 : __builtin_cpu_supports ("avx") ? 256
+                                                                                                        : 128;
     return std::min (widest, registerWidthLimit.load (std::memory_order_relaxed));
-   #else
+#else
     return 128;
-   #endif
+#endif
 }
 } // namespace
 
@@ -367,8 +367,7 @@ inline void CrossoverPass::filterLanes (SIMDFloat* samples, size_t stride, int f
     for (int i = 0; i < numSamples; ++i)
     {
         const auto* set = coefficients + i * setStride;
-        const auto c = [set, this] (int f)
-        {
+        const auto c = [set, this] (int f) {
             return [own = set + slot[(size_t) f] * valuesPerSet] (size_t k) { return Lanes::coefficient (own + k); };
         };
 
@@ -450,8 +449,7 @@ __attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterLoneGroup (
     for (int i = 0; i < numSamples; ++i)
     {
         const auto* set = coefficients + i * setStride;
-        const auto c = [set, this] (int t)
-        {
+        const auto c = [set, this] (int t) {
             return [first = set + slot[(size_t) halves[t][0]] * valuesPerSet,
                     second = set + slot[(size_t) halves[t][1]] * valuesPerSet] (size_t k) { return WideLanes::load (first + k, second + k); };
         };
@@ -491,7 +489,7 @@ void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGrou
 {
     auto g = 0;
 
-   #if SIBILIX_WIDE_LANES
+#if SIBILIX_WIDE_LANES
     const auto width = availableRegisterWidth();
 
     if (width >= 512)
@@ -506,7 +504,7 @@ void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGrou
         if (g < numGroups)
             filterLoneGroup (samples, stride, g++, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
     }
-   #endif
+#endif
 
     for (; g < numGroups; ++g)
         filterLanes<NarrowLanes> (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);

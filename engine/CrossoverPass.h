@@ -14,8 +14,23 @@ struct CrossoverPass
 {
     using SIMDFloat = InterpolatingIIRFilterSIMD::SIMDFloat;
 
-    enum Filter { lowPassLower, highPassLower, lowPassUpper, highPassUpper, allPassLow, allPassHigh, numFilters };
-    enum Part { lowPart, bandPart, highPart, numParts };
+    enum Filter
+    {
+        lowPassLower,
+        highPassLower,
+        lowPassUpper,
+        highPassUpper,
+        allPassLow,
+        allPassHigh,
+        numFilters
+    };
+    enum Part
+    {
+        lowPart,
+        bandPart,
+        highPart,
+        numParts
+    };
 
     std::array<InterpolatingIIRFilterSIMD*, numFilters> filters;
 

@@ -83,8 +83,8 @@ void InterpolatingIIRFilter::process (const juce::dsp::ProcessContextReplacing<f
 
     switch (order)
     {
-        case 1:  filterSamples<1> (samples, numSamples); break;
-        case 2:  filterSamples<2> (samples, numSamples); break;
+        case 1: filterSamples<1> (samples, numSamples); break;
+        case 2: filterSamples<2> (samples, numSamples); break;
         default: filterSamples<3> (samples, numSamples); break;
     }
 
@@ -157,8 +157,7 @@ void InterpolatingIIRFilter::filterSamples (float* samples, int numSamples) noex
     if (isGliding && order == PoleZeroGlide::glidingOrder)
         i = PoleZeroGlide::advanceRun (currentPolesZeros.getRawDataPointer(), polesZerosIncrements.getRawDataPointer(),
                                        stepCounter, numSteps, numSamples, currentCoefficients.getRawDataPointer(),
-                                       [&, n = 0] (const float* glided) mutable
-                                       {
+                                       [&, n = 0] (const float* glided) mutable {
                                            std::copy (glided, glided + PoleZeroGlide::numEntries, c);
                                            samples[n] = IIRRecurrence::tick<recurrenceOrder> (samples[n], coefficient, s);
                                            ++n;

@@ -127,7 +127,7 @@ void InterpolatingIIRFilterSIMD::filterChunk (juce::AudioBuffer<float>& buffer, 
 
     for (size_t i = 0; i < lanes; ++i)
         channelPointers[i] = static_cast<int> (i) < numChannels ? buffer.getWritePointer (static_cast<int> (i), start)
-                                                               : spareChannels.getChannelPointer (i);
+                                                                : spareChannels.getChannelPointer (i);
 
     for (size_t g = 0; g < static_cast<size_t> (groups); ++g)
         interleaveFour (channelPointers.get() + g * channelsPerGroup, lanesOf (interleavedBlock.getChannelPointer (g)), numSamples);
@@ -216,9 +216,9 @@ InterpolatingIIRFilterSIMD::SIMDFloat InterpolatingIIRFilterSIMD::processSample 
 
     switch (order)
     {
-        case 1:  return IIRRecurrence::tick<1> (x, c, state + stateIndex);
-        case 2:  return IIRRecurrence::tick<2> (x, c, state + stateIndex);
-        case 3:  return IIRRecurrence::tick<3> (x, c, state + stateIndex);
+        case 1: return IIRRecurrence::tick<1> (x, c, state + stateIndex);
+        case 2: return IIRRecurrence::tick<2> (x, c, state + stateIndex);
+        case 3: return IIRRecurrence::tick<3> (x, c, state + stateIndex);
         default: return x;
     }
 }
@@ -276,16 +276,15 @@ void InterpolatingIIRFilterSIMD::processGroupsWithOrder (size_t numSamples) noex
 
 void InterpolatingIIRFilterSIMD::processGroups (size_t groups, size_t numSamples) noexcept
 {
-    const auto run = [this, numSamples, groups] (auto orderConstant)
-    {
+    const auto run = [this, numSamples, groups] (auto orderConstant) {
         constexpr size_t o = decltype (orderConstant)::value;
 
         switch (groups)
         {
-            case 1:  processGroupsWithOrder<o, 1> (numSamples); break;
-            case 2:  processGroupsWithOrder<o, 2> (numSamples); break;
-            case 3:  processGroupsWithOrder<o, 3> (numSamples); break;
-            case 4:  processGroupsWithOrder<o, 4> (numSamples); break;
+            case 1: processGroupsWithOrder<o, 1> (numSamples); break;
+            case 2: processGroupsWithOrder<o, 2> (numSamples); break;
+            case 3: processGroupsWithOrder<o, 3> (numSamples); break;
+            case 4: processGroupsWithOrder<o, 4> (numSamples); break;
             default:
                 for (size_t g = 0; g < groups; ++g)
                     processGroupWithOrder<o> (interleavedBlock.getChannelPointer (g), numSamples, state + g * o);
@@ -295,9 +294,9 @@ void InterpolatingIIRFilterSIMD::processGroups (size_t groups, size_t numSamples
 
     switch (order)
     {
-        case 1:  run (std::integral_constant<size_t, 1>()); break;
-        case 2:  run (std::integral_constant<size_t, 2>()); break;
-        case 3:  run (std::integral_constant<size_t, 3>()); break;
+        case 1: run (std::integral_constant<size_t, 1>()); break;
+        case 2: run (std::integral_constant<size_t, 2>()); break;
+        case 3: run (std::integral_constant<size_t, 3>()); break;
         default: break;
     }
 }
@@ -309,9 +308,9 @@ void InterpolatingIIRFilterSIMD::processGroup (juce::dsp::AudioBlock<SIMDFloat> 
 
     switch (order)
     {
-        case 1:  processGroupWithOrder<1> (samples, numSamples, state + stateIndex); break;
-        case 2:  processGroupWithOrder<2> (samples, numSamples, state + stateIndex); break;
-        case 3:  processGroupWithOrder<3> (samples, numSamples, state + stateIndex); break;
+        case 1: processGroupWithOrder<1> (samples, numSamples, state + stateIndex); break;
+        case 2: processGroupWithOrder<2> (samples, numSamples, state + stateIndex); break;
+        case 3: processGroupWithOrder<3> (samples, numSamples, state + stateIndex); break;
         default: break;
     }
 }

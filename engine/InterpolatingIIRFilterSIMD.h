@@ -74,7 +74,6 @@ private:
 
     void expandCurrentCoefficients (SIMDFloat* c) const noexcept;
 
-
     template <size_t recurrenceOrder>
     void processGroupWithOrder (SIMDFloat* samples, size_t numSamples, SIMDFloat* s) const noexcept;
 

@@ -33,4 +33,3 @@ inline void deinterleaveFour (const float* lanes, float* const* channels, int nu
         d[i] = lanes[3];
     }
 }
-

@@ -6,20 +6,20 @@
 
 namespace
 {
-    float channelRms (const juce::AudioBuffer<float>& buffer, int channel) noexcept
-    {
-        if (channel >= buffer.getNumChannels())
-            return 0.0f;
+float channelRms (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    if (channel >= buffer.getNumChannels())
+        return 0.0f;
 
-        return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
-    }
-
-    int bufferOrderOf (const juce::AudioBuffer<float>& buffer) noexcept
-    {
-        // An empty buffer has no order 0 either; the floor keeps the result a valid order.
-        return juce::jmax (0, orderFromChannelCount (buffer.getNumChannels()));
-    }
+    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
 }
+
+int bufferOrderOf (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // An empty buffer has no order 0 either; the floor keeps the result a valid order.
+    return juce::jmax (0, orderFromChannelCount (buffer.getNumChannels()));
+}
+} // namespace
 
 int OrderDetector::detect (const juce::AudioBuffer<float>& buffer) noexcept
 {

@@ -32,16 +32,16 @@ SibilixAudioProcessor::SibilixAudioProcessor()
 
     forgetBandEdges();
 
-    virtualMicAzimuthParameter   = parameters.getRawParameterValue (ParameterIds::virtualMicAzimuth);
+    virtualMicAzimuthParameter = parameters.getRawParameterValue (ParameterIds::virtualMicAzimuth);
     virtualMicElevationParameter = parameters.getRawParameterValue (ParameterIds::virtualMicElevation);
-    virtualMicFocusParameter     = parameters.getRawParameterValue (ParameterIds::virtualMicFocus);
-    bandCentreParameter          = parameters.getRawParameterValue (ParameterIds::bandCentre);
-    bandWidthParameter           = parameters.getRawParameterValue (ParameterIds::bandWidth);
-    thresholdParameter           = parameters.getRawParameterValue (ParameterIds::threshold);
-    ratioParameter               = parameters.getRawParameterValue (ParameterIds::ratio);
-    attackTimeParameter          = parameters.getRawParameterValue (ParameterIds::attackTime);
-    releaseTimeParameter         = parameters.getRawParameterValue (ParameterIds::releaseTime);
-    monitorBandParameter         = parameters.getRawParameterValue (ParameterIds::monitorBand);
+    virtualMicFocusParameter = parameters.getRawParameterValue (ParameterIds::virtualMicFocus);
+    bandCentreParameter = parameters.getRawParameterValue (ParameterIds::bandCentre);
+    bandWidthParameter = parameters.getRawParameterValue (ParameterIds::bandWidth);
+    thresholdParameter = parameters.getRawParameterValue (ParameterIds::threshold);
+    ratioParameter = parameters.getRawParameterValue (ParameterIds::ratio);
+    attackTimeParameter = parameters.getRawParameterValue (ParameterIds::attackTime);
+    releaseTimeParameter = parameters.getRawParameterValue (ParameterIds::releaseTime);
+    monitorBandParameter = parameters.getRawParameterValue (ParameterIds::monitorBand);
 
     // The meter coefficient for 1024-sample blocks at 44.1 kHz. The gain computer keeps its
     // class defaults, and the filters get their real coefficients when first prepared.

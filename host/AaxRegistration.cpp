@@ -55,7 +55,6 @@ AaxRegistration::Identity AaxRegistration::identity()
     return id;
 }
 
-
 std::vector<AaxRegistration::Component> AaxRegistration::components (juce::AudioProcessor& processor)
 {
     std::vector<Component> result;

@@ -68,7 +68,10 @@ public:
     using juce::ComponentPeer::ComponentPeer;
 
 #if JUCE_MAJOR_VERSION >= 8
-    bool isShowing() const override { return true; }
+    bool isShowing() const override
+    {
+        return true;
+    }
 #endif
 };
 } // namespace JuceCompat

@@ -30,7 +30,8 @@ void OfflineHost::processBlock (juce::AudioBuffer<float>& block)
 
 void OfflineHost::process (juce::AudioBuffer<float>& audio, int blockSize, const BlockHook& beforeBlock)
 {
-    process (audio, [blockSize] (int) { return blockSize; }, beforeBlock);
+    process (
+        audio, [blockSize] (int) { return blockSize; }, beforeBlock);
 }
 
 void OfflineHost::process (juce::AudioBuffer<float>& audio, const BlockSizer& nextBlockSize,

@@ -63,7 +63,7 @@ TEST (SphericalHarmonics, DegreesUpToTwoMatchTheirClosedFormsInEveryDirection)
         ASSERT_EQ (coefficients.size(), 9u);
 
         for (std::size_t acn = 0; acn < forms.size(); ++acn)
-            EXPECT_NEAR (coefficients[acn], forms[acn] (radians (d.azimuth), radians (d.elevation)), 2e-6)
+            EXPECT_NEAR (coefficients[acn], forms[acn](radians (d.azimuth), radians (d.elevation)), 2e-6)
                 << "ACN " << acn << " at " << d.azimuth << ", " << d.elevation;
     }
 }
@@ -141,11 +141,11 @@ TEST (SphericalHarmonics, SignsFollowTheConventionWithoutCondonShortleyPhase)
         float expected;
     };
     const Case cases[] {
-        { 90.0f, 0.0f, 1, 1.0f },  // left is positive Y
+        { 90.0f, 0.0f, 1, 1.0f }, // left is positive Y
         { -90.0f, 0.0f, 1, -1.0f },
-        { 0.0f, 90.0f, 2, 1.0f },  // up is positive Z
+        { 0.0f, 90.0f, 2, 1.0f }, // up is positive Z
         { 0.0f, -90.0f, 2, -1.0f },
-        { 0.0f, 0.0f, 3, 1.0f },   // front is positive X
+        { 0.0f, 0.0f, 3, 1.0f }, // front is positive X
         { 180.0f, 0.0f, 3, -1.0f },
         { 45.0f, 0.0f, 4, std::sqrt (3.0f) / 2 },
         { 0.0f, 45.0f, 7, std::sqrt (3.0f) / 2 },
@@ -261,9 +261,7 @@ TEST (SphericalHarmonics, FactorialsAreExactUpToTwenty)
         int64_t expected;
     };
     const Case cases[] {
-        { 0, 1 }, { 1, 1 }, { 2, 2 }, { 5, 120 }, { 10, 3628800 },
-        { 19, 121645100408832000 }, { 20, 2432902008176640000 },
-        { -3, 1 }, // outside the range: ends at once instead of recursing without end
+        { 0, 1 }, { 1, 1 }, { 2, 2 }, { 5, 120 }, { 10, 3628800 }, { 19, 121645100408832000 }, { 20, 2432902008176640000 }, { -3, 1 }, // outside the range: ends at once instead of recursing without end
     };
 
     for (const auto& c : cases)
@@ -328,8 +326,16 @@ TEST (SphericalHarmonics, DegreeAndOrderFollowFromChannelCounts)
         int value, degree, order;
     };
     const Case cases[] {
-        { 0, 0, -1 }, { 1, 1, 0 }, { 3, 1, 0 }, { 4, 2, 1 }, { 8, 2, 1 },
-        { 9, 3, 2 }, { 15, 3, 2 }, { 16, 4, 3 }, { 24, 4, 3 }, { 25, 5, 4 },
+        { 0, 0, -1 },
+        { 1, 1, 0 },
+        { 3, 1, 0 },
+        { 4, 2, 1 },
+        { 8, 2, 1 },
+        { 9, 3, 2 },
+        { 15, 3, 2 },
+        { 16, 4, 3 },
+        { 24, 4, 3 },
+        { 25, 5, 4 },
     };
 
     for (const auto& c : cases)
@@ -348,11 +354,9 @@ TEST (SphericalHarmonics, LinkwitzRileyPairIsHalfGainAtCutoffAndItsDifferenceIsA
     linkwitzRiley2Coefficients (highPass, lowPass, denominator, cutoff, sampleRate);
     EXPECT_EQ (denominator[0], 1.0f);
 
-    const auto response = [&] (const float* numerator, double frequency)
-    {
+    const auto response = [&] (const float* numerator, double frequency) {
         const auto z = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
-        const auto polynomial = [z] (const float* c)
-        { return static_cast<double> (c[0]) + static_cast<double> (c[1]) * z + static_cast<double> (c[2]) * z * z; };
+        const auto polynomial = [z] (const float* c) { return static_cast<double> (c[0]) + static_cast<double> (c[1]) * z + static_cast<double> (c[2]) * z * z; };
         return polynomial (numerator) / polynomial (denominator);
     };
 
@@ -374,8 +378,7 @@ TEST (SphericalHarmonics, LinkwitzRileyPairMatchesTheBilinearTransformOfItsAnalo
     {
         float cutoff, sampleRate;
     };
-    const Case cases[] { { 20.0f, 96000.0f }, { 1000.0f, 48000.0f }, { 3535.5f, 44100.0f }, { 7071.1f, 48000.0f },
-                         { 13523.0f, 44100.0f }, { 20000.0f, 44100.0f }, { 20000.0f, 96000.0f } };
+    const Case cases[] { { 20.0f, 96000.0f }, { 1000.0f, 48000.0f }, { 3535.5f, 44100.0f }, { 7071.1f, 48000.0f }, { 13523.0f, 44100.0f }, { 20000.0f, 44100.0f }, { 20000.0f, 96000.0f } };
 
     for (const auto& c : cases)
     {

@@ -20,7 +20,7 @@ double radians (double degrees) { return degrees * pi / 180.0; }
 double angleBetween (double az1, double el1, double az2, double el2)
 {
     const double c = std::sin (radians (el1)) * std::sin (radians (el2))
-                   + std::cos (radians (el1)) * std::cos (radians (el2)) * std::cos (radians (az1 - az2));
+                     + std::cos (radians (el1)) * std::cos (radians (el2)) * std::cos (radians (az1 - az2));
     return std::acos (std::max (-1.0, std::min (1.0, c)));
 }
 
@@ -66,7 +66,7 @@ float expectedGain (int channel, float azimuth, float elevation, float order, co
     computeSphericalHarmonics (azimuth, elevation, 3, coefficients);
     const int l = acnDegree (channel);
     return weights[static_cast<std::size_t> (l)] * static_cast<float> (2 * l + 1)
-         * coefficients[static_cast<std::size_t> (channel)] / (1.0f + order);
+           * coefficients[static_cast<std::size_t> (channel)] / (1.0f + order);
 }
 
 class VirtualMicrophoneTest : public ::testing::Test
@@ -299,7 +299,10 @@ TEST_F (VirtualMicrophoneTest, ATurnInOneAngleAloneEndsOnTheNewDirectionsGains)
 {
     constexpr int numSamples = 64;
     constexpr float order = 3.0f;
-    struct Turn { float azimuth, elevation; };
+    struct Turn
+    {
+        float azimuth, elevation;
+    };
 
     for (const auto turn : { Turn { 90.0f, 10.0f }, Turn { 0.0f, -35.0f }, Turn { -0.0f, 10.0f } })
     {

@@ -21,7 +21,11 @@ const juce::Colour meterGround { 0xff171717 };
 const juce::Colour levelGreen { 0xff005b00 };
 const juce::Colour gainRed { 0xffb60000 };
 
-enum class Kind { level, gain };
+enum class Kind
+{
+    level,
+    gain
+};
 
 // A 30 x 360 meter set up as the plug-in window sets up its band-level or gain meter.
 std::unique_ptr<LevelMeter> makeMeter (Kind kind)
@@ -93,7 +97,12 @@ protected:
 
 TEST_F (LevelMeterTest, ScaleLabelsStandEverySixDecibelsAboveTheFloor)
 {
-    struct Case { Kind kind; const std::vector<int>& marks; const char* name; };
+    struct Case
+    {
+        Kind kind;
+        const std::vector<int>& marks;
+        const char* name;
+    };
     const Case cases[] = { { Kind::level, levelMarks, "level-meter" }, { Kind::gain, gainMarks, "gain-meter" } };
 
     for (const auto& c : cases)
@@ -115,14 +124,15 @@ TEST_F (LevelMeterTest, ScaleLabelsReadTheDecibelsBelowZero)
     auto meter = makeMeter (Kind::level);
     const auto drawn = ImageProbe::render (*meter);
 
-    const auto expected = ImageProbe::render (30, 360, [] (juce::Graphics& g)
-    {
-        g.setColour (TesselColours::midGrey);
-        g.setFont (g.getCurrentFont().withHeight (11.0f));
-        for (int k = 1; k <= 9; ++k)
-            g.drawText ("- " + juce::String (6 * k) + " -", juce::Rectangle<int> (0, 36 * k - 7, 30, 15),
-                        juce::Justification::centred, true);
-    }, meterGround);
+    const auto expected = ImageProbe::render (
+        30, 360, [] (juce::Graphics& g) {
+            g.setColour (TesselColours::midGrey);
+            g.setFont (g.getCurrentFont().withHeight (11.0f));
+            for (int k = 1; k <= 9; ++k)
+                g.drawText ("- " + juce::String (6 * k) + " -", juce::Rectangle<int> (0, 36 * k - 7, 30, 15),
+                            juce::Justification::centred, true);
+        },
+        meterGround);
 
     EXPECT_EQ (drawn.maxDifference (expected), 0);
 }
@@ -147,13 +157,18 @@ TEST_F (LevelMeterTest, TickLinesTakeThePlaceOfLabelsWhenTheTextIsOff)
 
 TEST_F (LevelMeterTest, BarLengthFollowsTheLevelOverTheRange)
 {
-    struct Case { Kind kind; float decibels; juce::Range<int> bar; };
+    struct Case
+    {
+        Kind kind;
+        float decibels;
+        juce::Range<int> bar;
+    };
     const Case cases[] = {
         { Kind::level, -30.0f, { 180, 360 } }, // half
         { Kind::level, -60.0f, {} },
-        { Kind::level, -100.0f, {} },          // below the floor: no bar
-        { Kind::level, 6.0f, { 0, 360 } },     // above 0 dB: full height
-        { Kind::gain, -6.0f, { 0, 108 } },     // 0.3 of the height, down to the mark of 6
+        { Kind::level, -100.0f, {} },      // below the floor: no bar
+        { Kind::level, 6.0f, { 0, 360 } }, // above 0 dB: full height
+        { Kind::gain, -6.0f, { 0, 108 } }, // 0.3 of the height, down to the mark of 6
         { Kind::gain, 0.0f, {} },
         { Kind::gain, -20.0f, { 0, 360 } },
         { Kind::gain, -35.0f, { 0, 360 } },
@@ -181,9 +196,14 @@ TEST_F (LevelMeterTest, BarLengthFollowsTheLevelOverTheRange)
 
 TEST_F (LevelMeterTest, PeakLineInModeZeroTurnsRedAboveMinusThreeDecibels)
 {
-    struct Case { float peak; juce::Colour colour; int y; };
+    struct Case
+    {
+        float peak;
+        juce::Colour colour;
+        int y;
+    };
     const Case cases[] = {
-        { -2.0f, juce::Colour (0xffff0000), 12 },  // 360 - 360 * 58/60
+        { -2.0f, juce::Colour (0xffff0000), 12 }, // 360 - 360 * 58/60
         { -3.0f, juce::Colour (0xffffffff), 18 },
         { -30.0f, juce::Colour (0xffffffff), 180 },
     };
@@ -221,7 +241,12 @@ TEST_F (LevelMeterTest, RepaintsOnlyWhenSomethingShownChanges)
     auto& repaints = RepaintCounter::attachTo (*meter);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
-    struct Step { const char* what; std::function<void()> act; int repaints; };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int repaints;
+    };
     const Step steps[] = {
         { "first levels", [&] { meter->setLevels (-30.0f, -20.0f); }, 1 },
         { "same levels again", [&] { meter->setLevels (-30.0f, -20.0f); }, 0 },
@@ -264,11 +289,18 @@ TEST_F (LevelMeterTest, NewFloorTakesEffectAtTheNextChangedLevels)
 
 TEST_F (LevelMeterTest, GradientRunsGreenYellowRedUpTheMeter)
 {
-    struct Stop { double position; juce::uint32 argb; };
-    struct Case { float floor; std::vector<Stop> stops; };
+    struct Stop
+    {
+        double position;
+        juce::uint32 argb;
+    };
+    struct Case
+    {
+        float floor;
+        std::vector<Stop> stops;
+    };
     const Case cases[] = {
-        { -60.0f, { { 0.0, 0xff008000 }, { 0.5, 0xff008000 }, { 0.6, 0xffffff00 },
-                    { 0.9, 0xffffff00 }, { 0.95, 0xffff0000 }, { 1.0, 0xffff0000 } } },
+        { -60.0f, { { 0.0, 0xff008000 }, { 0.5, 0xff008000 }, { 0.6, 0xffffff00 }, { 0.9, 0xffffff00 }, { 0.95, 0xffff0000 }, { 1.0, 0xffff0000 } } },
         // Stops that fall below the bottom replace the first one.
         { -20.0f, { { 0.0, 0xffffff00 }, { 0.7, 0xffffff00 }, { 0.85, 0xffff0000 }, { 1.0, 0xffff0000 } } },
     };
@@ -306,8 +338,7 @@ TEST_F (LevelMeterTest, GradientRunsGreenYellowRedUpTheMeter)
 
 TEST_F (LevelMeterTest, GradientStopsStandAtTheSameHeightsWhereverTheMeterIsPlaced)
 {
-    const auto fullGradientBar = [] (juce::Point<int> topLeft)
-    {
+    const auto fullGradientBar = [] (juce::Point<int> topLeft) {
         auto meter = std::make_unique<LevelMeter>();
         meter->setBounds ({ topLeft.x, topLeft.y, 30, 200 });
         LevelMeterTestAccess::setUseGradient (*meter, true);

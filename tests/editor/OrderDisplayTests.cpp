@@ -57,11 +57,9 @@ TEST_F (OrderDisplayTest, ShowsTheLogoAtEightyPercentWithTheOrderInWhiteInTheMid
     drawn.saveIfRequested ("order-badge");
 
     // The figure as the embedded faces set it at 25 pixels, centred in the badge.
-    const auto figureIn = [] (const void* data, int size)
-    {
+    const auto figureIn = [] (const void* data, int size) {
         const auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-        return ImageProbe::render (30, 30, [&] (juce::Graphics& g)
-        {
+        return ImageProbe::render (30, 30, [&] (juce::Graphics& g) {
             g.setColour (juce::Colours::white);
             g.setFont (TesselLookAndFeel::makeFont (face, 25.0f));
             g.drawText ("3", juce::Rectangle<float> (0, 0, 30, 30), juce::Justification::centred, false);
@@ -80,8 +78,7 @@ TEST_F (OrderDisplayTest, ShowsTheLogoAtEightyPercentWithTheOrderInWhiteInTheMid
     EXPECT_GT (drawn.count (isSolidWhite), regular.count (isSolidWhite) + 10) << "strokes of the bold face";
 
     // Away from the figure, the logo scaled to the badge at four fifths of its opacity.
-    const auto logo = ImageProbe::render (30, 30, [] (juce::Graphics& g)
-    {
+    const auto logo = ImageProbe::render (30, 30, [] (juce::Graphics& g) {
         g.drawImage (embeddedLogo(), { 0.0f, 0.0f, 30.0f, 30.0f }, juce::RectanglePlacement::stretchToFit);
     });
 

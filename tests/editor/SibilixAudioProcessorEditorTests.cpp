@@ -175,34 +175,38 @@ TEST_F (EditorOnScreen, LaysEveryComponentOutAtTheBoundsOfTheTable)
     auto slider = [&] (int i) -> juce::Component& { return g[(size_t) i].slider; };
     auto label = [&] (int i) -> juce::Component& { return g[(size_t) i].label; };
 
-    struct Case { const char* name; juce::Rectangle<int> actual, expected; };
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> actual, expected;
+    };
     const Case cases[] = {
-        { "levelMeter",      Access::levelMeter (e).getBounds(),      { 10, 10, 30, 360 } },
-        { "gainMeter",       Access::gainMeter (e).getBounds(),       { 310, 10, 30, 360 } },
-        { "deesserPanel",    Access::deesserPanel (e),                { 45, 10, 260, 225 } },
-        { "deesserTitle",    Access::deesserTitle (e).getBounds(),    { 45, 10, 125, 20 } },
-        { "monitorButton",   Access::monitorButton (e).getBounds(),   { 175, 15, 125, 20 } },
-        { "frequencySlider", slider (3).getBounds(),                  { 50, 35, 83, 77 } },
-        { "bandwidthSlider", slider (4).getBounds(),                  { 133, 35, 83, 77 } },
-        { "thresholdSlider", slider (5).getBounds(),                  { 216, 35, 83, 77 } },
-        { "frequencyLabel",  label (3).getBounds(),                   { 50, 112, 83, 20 } },
-        { "bandwidthLabel",  label (4).getBounds(),                   { 133, 112, 83, 20 } },
-        { "thresholdLabel",  label (5).getBounds(),                   { 216, 112, 83, 20 } },
-        { "ratioSlider",     slider (6).getBounds(),                  { 50, 137, 83, 77 } },
-        { "attackSlider",    slider (7).getBounds(),                  { 133, 137, 83, 77 } },
-        { "releaseSlider",   slider (8).getBounds(),                  { 216, 137, 83, 77 } },
-        { "ratioLabel",      label (6).getBounds(),                   { 50, 214, 83, 16 } },
-        { "attackLabel",     label (7).getBounds(),                   { 133, 214, 83, 16 } },
-        { "releaseLabel",    label (8).getBounds(),                   { 216, 214, 83, 16 } },
-        { "virtualMicPanel", Access::virtualMicPanel (e),             { 45, 245, 260, 125 } },
+        { "levelMeter", Access::levelMeter (e).getBounds(), { 10, 10, 30, 360 } },
+        { "gainMeter", Access::gainMeter (e).getBounds(), { 310, 10, 30, 360 } },
+        { "deesserPanel", Access::deesserPanel (e), { 45, 10, 260, 225 } },
+        { "deesserTitle", Access::deesserTitle (e).getBounds(), { 45, 10, 125, 20 } },
+        { "monitorButton", Access::monitorButton (e).getBounds(), { 175, 15, 125, 20 } },
+        { "frequencySlider", slider (3).getBounds(), { 50, 35, 83, 77 } },
+        { "bandwidthSlider", slider (4).getBounds(), { 133, 35, 83, 77 } },
+        { "thresholdSlider", slider (5).getBounds(), { 216, 35, 83, 77 } },
+        { "frequencyLabel", label (3).getBounds(), { 50, 112, 83, 20 } },
+        { "bandwidthLabel", label (4).getBounds(), { 133, 112, 83, 20 } },
+        { "thresholdLabel", label (5).getBounds(), { 216, 112, 83, 20 } },
+        { "ratioSlider", slider (6).getBounds(), { 50, 137, 83, 77 } },
+        { "attackSlider", slider (7).getBounds(), { 133, 137, 83, 77 } },
+        { "releaseSlider", slider (8).getBounds(), { 216, 137, 83, 77 } },
+        { "ratioLabel", label (6).getBounds(), { 50, 214, 83, 16 } },
+        { "attackLabel", label (7).getBounds(), { 133, 214, 83, 16 } },
+        { "releaseLabel", label (8).getBounds(), { 216, 214, 83, 16 } },
+        { "virtualMicPanel", Access::virtualMicPanel (e), { 45, 245, 260, 125 } },
         { "virtualMicTitle", Access::virtualMicTitle (e).getBounds(), { 45, 245, 260, 20 } },
-        { "azimuthSlider",   slider (0).getBounds(),                  { 50, 270, 83, 75 } },
-        { "elevationSlider", slider (1).getBounds(),                  { 133, 270, 83, 75 } },
-        { "focusSlider",     slider (2).getBounds(),                  { 216, 270, 84, 75 } },
-        { "azimuthLabel",    label (0).getBounds(),                   { 50, 345, 83, 20 } },
-        { "elevationLabel",  label (1).getBounds(),                   { 133, 345, 83, 20 } },
-        { "focusLabel",      label (2).getBounds(),                   { 216, 345, 84, 20 } },
-        { "orderDisplay",    Access::orderDisplay (e).getBounds(),    { 10, 375, 30, 30 } },
+        { "azimuthSlider", slider (0).getBounds(), { 50, 270, 83, 75 } },
+        { "elevationSlider", slider (1).getBounds(), { 133, 270, 83, 75 } },
+        { "focusSlider", slider (2).getBounds(), { 216, 270, 84, 75 } },
+        { "azimuthLabel", label (0).getBounds(), { 50, 345, 83, 20 } },
+        { "elevationLabel", label (1).getBounds(), { 133, 345, 83, 20 } },
+        { "focusLabel", label (2).getBounds(), { 216, 345, 84, 20 } },
+        { "orderDisplay", Access::orderDisplay (e).getBounds(), { 10, 375, 30, 30 } },
     };
 
     for (const auto& c : cases)
@@ -263,17 +267,23 @@ TEST_F (EditorOnScreen, DrawsEveryComponentThroughTheFamilyLookAsTheDefault)
 
 TEST_F (EditorOnScreen, ConfiguresEachControlGroupWithItsStyleTextBoxSuffixAndLabel)
 {
-    struct Expected { juce::Slider::SliderStyle style; int textBoxWidth; const char* suffix; const char* label; };
+    struct Expected
+    {
+        juce::Slider::SliderStyle style;
+        int textBoxWidth;
+        const char* suffix;
+        const char* label;
+    };
     const Expected table[] = {
-        { juce::Slider::Rotary,             55, "\xc2\xb0", "Azimuth" },
-        { juce::Slider::LinearVertical,     70, "\xc2\xb0", "Elevation" },
-        { juce::Slider::RotaryVerticalDrag, 70, "%",        "Focus" },
-        { juce::Slider::RotaryVerticalDrag, 70, " Hz",      "Frequency" },
-        { juce::Slider::RotaryVerticalDrag, 70, " Oct.",    "Bandwidth" },
-        { juce::Slider::RotaryVerticalDrag, 70, " dB",      "Threshold" },
-        { juce::Slider::RotaryVerticalDrag, 70, " : 1",     "Ratio" },
-        { juce::Slider::RotaryVerticalDrag, 70, " ms",      "Attack" },
-        { juce::Slider::RotaryVerticalDrag, 70, " ms",      "Release" },
+        { juce::Slider::Rotary, 55, "\xc2\xb0", "Azimuth" },
+        { juce::Slider::LinearVertical, 70, "\xc2\xb0", "Elevation" },
+        { juce::Slider::RotaryVerticalDrag, 70, "%", "Focus" },
+        { juce::Slider::RotaryVerticalDrag, 70, " Hz", "Frequency" },
+        { juce::Slider::RotaryVerticalDrag, 70, " Oct.", "Bandwidth" },
+        { juce::Slider::RotaryVerticalDrag, 70, " dB", "Threshold" },
+        { juce::Slider::RotaryVerticalDrag, 70, " : 1", "Ratio" },
+        { juce::Slider::RotaryVerticalDrag, 70, " ms", "Attack" },
+        { juce::Slider::RotaryVerticalDrag, 70, " ms", "Release" },
     };
 
     const auto groups = Access::groups (*editor);
@@ -308,7 +318,11 @@ TEST_F (EditorOnScreen, ConfiguresEachControlGroupWithItsStyleTextBoxSuffixAndLa
 //==============================================================================
 TEST_F (EditorOnScreen, CarriesSliderMovesToTheParametersAndHostChangesBackToTheSliders)
 {
-    struct Case { const char* id; double fromSlider, fromHost; };
+    struct Case
+    {
+        const char* id;
+        double fromSlider, fromHost;
+    };
     const Case cases[] = {
         { ParameterIds::virtualMicAzimuth, 45.5, -120.0 },
         { ParameterIds::virtualMicElevation, -30.0, 60.5 },
@@ -371,7 +385,11 @@ TEST_F (EditorOnScreen, MovesTheControlsWhenTheHostRestoresAState)
 
 TEST_F (EditorOnScreen, ShowsEachValueTextWithItsSuffixInTheTextBox)
 {
-    struct Case { size_t group; const char* text; };
+    struct Case
+    {
+        size_t group;
+        const char* text;
+    };
     const Case cases[] = {
         { 0, "0.0\xc2\xb0" },
         { 1, "0.0\xc2\xb0" },
@@ -395,7 +413,11 @@ TEST_F (EditorOnScreen, ShowsEachValueTextWithItsSuffixInTheTextBox)
 
 TEST_F (EditorOnScreen, WrapsAnglesTypedIntoTheAzimuthBox)
 {
-    struct Case { const char* typed; float expected; };
+    struct Case
+    {
+        const char* typed;
+        float expected;
+    };
     const Case cases[] = {
         { "90", 90.0f },
         { "90\xc2\xb0", 90.0f },
@@ -445,7 +467,10 @@ TEST_F (EditorOnScreen, ShowsSilenceAtMinusOneHundredDecibelsAndNoGainReductionA
 
 TEST_F (EditorOnScreen, ShowsTheGainAndBandLevelsInDecibels)
 {
-    struct Case { float linear, decibels; };
+    struct Case
+    {
+        float linear, decibels;
+    };
     const Case cases[] = {
         { 0.5f, -6.0206f },
         { 2.0f, 6.0206f },
@@ -572,8 +597,7 @@ TEST_F (EditorOnScreen, CastsBothPanelShadowsOnTheGroundButNeitherOnAPanel)
     const auto window = snapshot ("editor-shadows");
     auto& e = *editor;
     const auto upper = Access::deesserPanel (e), lower = Access::virtualMicPanel (e);
-    const auto shaded = [&] (int x, int y)
-    {
+    const auto shaded = [&] (int x, int y) {
         const auto c = window.at (x, y);
         return c.getRed() < windowGround.getRed() && c.getGreen() < windowGround.getGreen() && c.getBlue() < windowGround.getBlue();
     };
@@ -597,16 +621,21 @@ TEST_F (EditorOnScreen, TitlesThePanelsDeEsserAndVirtualMicrophoneInTheTitleFont
     auto& e = *editor;
     const auto white = ImageProbe::isNear (juce::Colours::white, 0);
 
-    struct Title { const char* text; juce::Rectangle<int> area; };
+    struct Title
+    {
+        const char* text;
+        juce::Rectangle<int> area;
+    };
     for (const auto& title : { Title { "De-esser", Access::deesserTitle (e).getBounds().translated (5, 0) },
                                Title { "Virtual Microphone", Access::virtualMicTitle (e).getBounds().translated (5, 0) } })
     {
-        const auto expected = ImageProbe::render (title.area.getWidth(), title.area.getHeight(), [&] (juce::Graphics& g)
-        {
-            g.setFont (Access::lookAndFeel (e).titleFont.withHeight (20.0f));
-            g.setColour (juce::Colours::white);
-            g.drawText (title.text, 0, 0, title.area.getWidth(), title.area.getHeight(), juce::Justification::topLeft, true);
-        }, panelGrey);
+        const auto expected = ImageProbe::render (
+            title.area.getWidth(), title.area.getHeight(), [&] (juce::Graphics& g) {
+                g.setFont (Access::lookAndFeel (e).titleFont.withHeight (20.0f));
+                g.setColour (juce::Colours::white);
+                g.drawText (title.text, 0, 0, title.area.getWidth(), title.area.getHeight(), juce::Justification::topLeft, true);
+            },
+            panelGrey);
 
         ASSERT_GT (expected.count (white), 20) << title.text;
         EXPECT_EQ (window.count (white, title.area), expected.count (white)) << title.text;
@@ -738,7 +767,8 @@ protected:
 
     static juce::String successLine (int scale, const juce::File& file)
     {
-        const char* words = scale == 2 ? "double" : scale == 4 ? "quadruple" : "eight-times";
+        const char* words = scale == 2 ? "double" : scale == 4 ? "quadruple"
+                                                               : "eight-times";
         return "Screenshot saved at " + juce::String (words) + " resolution to: " + file.getFullPathName();
     }
 

@@ -41,7 +41,10 @@ juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UT
 
 TEST_F (Slider_reverseTest, LargestValueLiesAtTheStartOfTheTravel)
 {
-    struct Case { double proportion, value; };
+    struct Case
+    {
+        double proportion, value;
+    };
     const Case cases[] = { { 0.0, 180.0 }, { 0.25, 90.0 }, { 0.5, 0.0 }, { 0.75, -90.0 }, { 1.0, -180.0 } };
 
     for (const auto& c : cases)
@@ -57,10 +60,15 @@ TEST_F (Slider_reverseTest, LargestValueLiesAtTheStartOfTheTravel)
 
 TEST_F (Slider_reverseTest, TypedAnglesAreReadAndWrappedIntoTheCircle)
 {
-    struct Case { juce::String text; double read; double value; };
+    struct Case
+    {
+        juce::String text;
+        double read;
+        double value;
+    };
     const Case cases[] = {
         { "90", 90.0, 90.0 },
-        { utf8 ("90\xc2\xb0"), 90.0, 90.0 },        // the suffix is removed
+        { utf8 ("90\xc2\xb0"), 90.0, 90.0 }, // the suffix is removed
         { "  +45", 45.0, 45.0 },
         { "+ +12.5", 12.5, 12.5 },
         { "-30", -30.0, -30.0 },
@@ -70,17 +78,17 @@ TEST_F (Slider_reverseTest, TypedAnglesAreReadAndWrappedIntoTheCircle)
         { "360", 0.0, 0.0 },
         { "540", -180.0, -180.0 },
         { "-180", -180.0, -180.0 },
-        { "-190", 170.0, 170.0 },                   // negative angles wrap like positive ones
+        { "-190", 170.0, 170.0 }, // negative angles wrap like positive ones
         { "-270", 90.0, 90.0 },
         { "-350", 10.0, 10.0 },
         { "-360", 0.0, 0.0 },
-        { "-540", -180.0, -180.0 },                 // as 540 does
+        { "-540", -180.0, -180.0 }, // as 540 does
         { "-720.5", -0.5, -0.5 },
         { "-179.9", -179.9, -179.9 },
         { "abc", 0.0, 0.0 },
-        { "1,5", 1.0, 1.0 },                        // the comma ends the number
+        { "1,5", 1.0, 1.0 }, // the comma ends the number
         { "12-3", 12.0, 12.0 },
-        { "33.33", 33.33, 33.3 },                   // rounded to the step
+        { "33.33", 33.33, 33.3 }, // rounded to the step
     };
 
     for (const auto& c : cases)
@@ -115,7 +123,12 @@ TEST_F (Slider_reverseTest, PositiveAnglesTurnTheKnobAnticlockwise)
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setSize (100, 100);
 
-    struct Case { double value; juce::Point<float> direction; const char* where; };
+    struct Case
+    {
+        double value;
+        juce::Point<float> direction;
+        const char* where;
+    };
     const Case cases[] = {
         { 0.0, { 0.0f, -1.0f }, "12 o'clock" },
         { 90.0, { -1.0f, 0.0f }, "9 o'clock" },

@@ -45,41 +45,46 @@ TEST (TesselColours, HoldTheFamilyValuesWithMidGreyDerivedFromBaseGrey)
 
 TEST_F (TesselLookAndFeelTest, FillsTheColourTableWithThePaletteAndItsDerivedShades)
 {
-    struct Entry { int id; juce::uint32 argb; const char* name; };
+    struct Entry
+    {
+        int id;
+        juce::uint32 argb;
+        const char* name;
+    };
     const Entry table[] = {
-        { juce::Slider::thumbColourId,                      0xff00d6d6, "slider thumb" },
-        { juce::Slider::trackColourId,                      0xff00d6d6, "slider track" },
-        { juce::Slider::backgroundColourId,                 0xff787878, "slider background" },
-        { juce::Slider::rotarySliderFillColourId,           0xff8ed6f3, "rotary fill" },
-        { juce::Slider::rotarySliderOutlineColourId,        0xff787878, "rotary outline" },
-        { juce::Slider::textBoxBackgroundColourId,          0x00424242, "text box background" },
-        { juce::Slider::textBoxHighlightColourId,           0x00424242, "text box highlight" },
-        { juce::Slider::textBoxOutlineColourId,             0x00424242, "text box outline" },
-        { juce::Slider::textBoxTextColourId,                0xffe4e4e4, "text box text" },
-        { juce::ComboBox::outlineColourId,                  0xff787878, "combo outline" },
-        { juce::ComboBox::backgroundColourId,               0x00000000, "combo background" },
-        { juce::ComboBox::buttonColourId,                   0xff000000, "combo button" },
-        { juce::ComboBox::textColourId,                     0xffe4e4e4, "combo text" },
-        { juce::TextButton::buttonOnColourId,               0xff373737, "button on" },
-        { juce::TextButton::buttonColourId,                 0xff424242, "button" },
-        { juce::TextButton::textColourOnId,                 0xffe4e4e4, "button text on" },
-        { juce::TextButton::textColourOffId,                0xffe4e4e4, "button text off" },
-        { juce::TabbedComponent::outlineColourId,           0x00424242, "tabbed outline" },
-        { juce::TabbedButtonBar::tabOutlineColourId,        0x00424242, "tab outline" },
-        { juce::TabbedButtonBar::frontOutlineColourId,      0xff00d6d6, "front tab outline" },
-        { juce::ResizableWindow::backgroundColourId,        0xff424242, "window background" },
-        { juce::TextEditor::backgroundColourId,             0xff424242, "editor background" },
-        { juce::TextEditor::focusedOutlineColourId,         0xff9e9e9e, "editor focused outline" },
-        { juce::TextEditor::outlineColourId,                0xff787878, "editor outline" },
-        { juce::TextEditor::highlightColourId,              0xff00d6d6, "editor highlight" },
-        { juce::ToggleButton::tickColourId,                 0xff00d6d6, "tick" },
-        { juce::PopupMenu::backgroundColourId,              0xff424242, "menu background" },
-        { juce::PopupMenu::highlightedBackgroundColourId,   0xff787878, "menu highlight" },
-        { juce::PopupMenu::textColourId,                    0xffe4e4e4, "menu text" },
-        { juce::ToggleButton::tickDisabledColourId,         0xff000000, "tick disabled" },
-        { juce::ToggleButton::textColourId,                 0xffe4e4e4, "toggle text" },
-        { juce::Label::textColourId,                        0xffe4e4e4, "label text" },
-        { juce::ListBox::backgroundColourId,                0xff2f2f2f, "list background" },
+        { juce::Slider::thumbColourId, 0xff00d6d6, "slider thumb" },
+        { juce::Slider::trackColourId, 0xff00d6d6, "slider track" },
+        { juce::Slider::backgroundColourId, 0xff787878, "slider background" },
+        { juce::Slider::rotarySliderFillColourId, 0xff8ed6f3, "rotary fill" },
+        { juce::Slider::rotarySliderOutlineColourId, 0xff787878, "rotary outline" },
+        { juce::Slider::textBoxBackgroundColourId, 0x00424242, "text box background" },
+        { juce::Slider::textBoxHighlightColourId, 0x00424242, "text box highlight" },
+        { juce::Slider::textBoxOutlineColourId, 0x00424242, "text box outline" },
+        { juce::Slider::textBoxTextColourId, 0xffe4e4e4, "text box text" },
+        { juce::ComboBox::outlineColourId, 0xff787878, "combo outline" },
+        { juce::ComboBox::backgroundColourId, 0x00000000, "combo background" },
+        { juce::ComboBox::buttonColourId, 0xff000000, "combo button" },
+        { juce::ComboBox::textColourId, 0xffe4e4e4, "combo text" },
+        { juce::TextButton::buttonOnColourId, 0xff373737, "button on" },
+        { juce::TextButton::buttonColourId, 0xff424242, "button" },
+        { juce::TextButton::textColourOnId, 0xffe4e4e4, "button text on" },
+        { juce::TextButton::textColourOffId, 0xffe4e4e4, "button text off" },
+        { juce::TabbedComponent::outlineColourId, 0x00424242, "tabbed outline" },
+        { juce::TabbedButtonBar::tabOutlineColourId, 0x00424242, "tab outline" },
+        { juce::TabbedButtonBar::frontOutlineColourId, 0xff00d6d6, "front tab outline" },
+        { juce::ResizableWindow::backgroundColourId, 0xff424242, "window background" },
+        { juce::TextEditor::backgroundColourId, 0xff424242, "editor background" },
+        { juce::TextEditor::focusedOutlineColourId, 0xff9e9e9e, "editor focused outline" },
+        { juce::TextEditor::outlineColourId, 0xff787878, "editor outline" },
+        { juce::TextEditor::highlightColourId, 0xff00d6d6, "editor highlight" },
+        { juce::ToggleButton::tickColourId, 0xff00d6d6, "tick" },
+        { juce::PopupMenu::backgroundColourId, 0xff424242, "menu background" },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xff787878, "menu highlight" },
+        { juce::PopupMenu::textColourId, 0xffe4e4e4, "menu text" },
+        { juce::ToggleButton::tickDisabledColourId, 0xff000000, "tick disabled" },
+        { juce::ToggleButton::textColourId, 0xffe4e4e4, "toggle text" },
+        { juce::Label::textColourId, 0xffe4e4e4, "label text" },
+        { juce::ListBox::backgroundColourId, 0xff2f2f2f, "list background" },
     };
 
     for (const auto& entry : table)
@@ -124,7 +129,11 @@ TEST_F (TesselLookAndFeelTest, TitleFontIsTheEmbeddedRegularFaceAtThirtySix)
 // reference draws each text straight into its expected rectangle.
 TEST_F (TesselLookAndFeelTest, FooterDrawsVersionMakerAndProductInTheirRectangles)
 {
-    struct Case { int width, height; juce::Rectangle<float> version, maker, product; };
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<float> version, maker, product;
+    };
     const Case cases[] = {
         { 350, 410, { 10, 5, 330, 400 }, { 10, 3, 165, 404 }, { 175, 5, 165, 400 } },
         { 351, 410, { 10, 5, 331, 400 }, { 10, 3, 165, 404 }, { 175, 5, 166, 400 } }, // odd width: 165 | 166
@@ -136,23 +145,25 @@ TEST_F (TesselLookAndFeelTest, FooterDrawsVersionMakerAndProductInTheirRectangle
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
 
-        const auto footer = ImageProbe::render (c.width, c.height, [&] (juce::Graphics& g)
-        {
-            laf.drawFooter (g, { 0, 0, c.width, c.height }, "Sibilix");
-        }, ground);
+        const auto footer = ImageProbe::render (
+            c.width, c.height, [&] (juce::Graphics& g) {
+                laf.drawFooter (g, { 0, 0, c.width, c.height }, "Sibilix");
+            },
+            ground);
 
-        const auto reference = ImageProbe::render (c.width, c.height, [&] (juce::Graphics& g)
-        {
-            g.setColour (juce::Colour (0xff787878));
-            g.setFont (TesselLookAndFeel::makeFont (versionFace(), 15.0f, juce::Font::plain));
-            g.drawText ("1.2.2", c.version, juce::Justification::bottomRight, false);
-            g.setColour (juce::Colour (0xff00d6d6));
-            g.setFont (TesselLookAndFeel::makeFont (regular, 36.0f));
-            g.drawText ("Zentrik", c.maker, juce::Justification::bottomRight, false);
-            g.setColour (juce::Colour (0xff787878));
-            g.setFont (TesselLookAndFeel::makeFont (regular, 24.0f));
-            g.drawText ("Sibilix", c.product, juce::Justification::bottomLeft, false);
-        }, ground);
+        const auto reference = ImageProbe::render (
+            c.width, c.height, [&] (juce::Graphics& g) {
+                g.setColour (juce::Colour (0xff787878));
+                g.setFont (TesselLookAndFeel::makeFont (versionFace(), 15.0f, juce::Font::plain));
+                g.drawText ("1.2.2", c.version, juce::Justification::bottomRight, false);
+                g.setColour (juce::Colour (0xff00d6d6));
+                g.setFont (TesselLookAndFeel::makeFont (regular, 36.0f));
+                g.drawText ("Zentrik", c.maker, juce::Justification::bottomRight, false);
+                g.setColour (juce::Colour (0xff787878));
+                g.setFont (TesselLookAndFeel::makeFont (regular, 24.0f));
+                g.drawText ("Sibilix", c.product, juce::Justification::bottomLeft, false);
+            },
+            ground);
 
         footer.saveIfRequested ("footer-" + juce::String (c.width));
         EXPECT_EQ (footer.maxDifference (reference), 0);
@@ -161,10 +172,11 @@ TEST_F (TesselLookAndFeelTest, FooterDrawsVersionMakerAndProductInTheirRectangle
 
 TEST_F (TesselLookAndFeelTest, FooterTextsMeetAtTheMiddleOnTheBottomMargin)
 {
-    const auto footer = ImageProbe::render (350, 410, [this] (juce::Graphics& g)
-    {
-        laf.drawFooter (g, { 0, 0, 350, 410 }, "Sibilix");
-    }, ground);
+    const auto footer = ImageProbe::render (
+        350, 410, [this] (juce::Graphics& g) {
+            laf.drawFooter (g, { 0, 0, 350, 410 }, "Sibilix");
+        },
+        ground);
 
     const auto maker = footer.bounds (ImageProbe::isNear (TesselColours::accent, 60));
     const auto greyInk = ImageProbe::differsFrom (ground, 8);
@@ -196,8 +208,7 @@ TEST_F (TesselLookAndFeelTest, FooterInATinyAreaDrawsNothing)
 {
     for (auto size : { juce::Point<int> (20, 10), juce::Point<int> (12, 4), juce::Point<int> (0, 0) })
     {
-        const auto image = ImageProbe::render (30, 20, [&] (juce::Graphics& g)
-        {
+        const auto image = ImageProbe::render (30, 20, [&] (juce::Graphics& g) {
             laf.drawFooter (g, { 0, 0, size.x, size.y }, "Sibilix");
         });
 
@@ -208,8 +219,7 @@ TEST_F (TesselLookAndFeelTest, FooterInATinyAreaDrawsNothing)
 TEST_F (TesselLookAndFeelTest, PanelShadowFallsBelowTheRoundedRectangle)
 {
     const juce::Rectangle<int> panel { 40, 40, 120, 80 };
-    const auto image = ImageProbe::render (200, 200, [&] (juce::Graphics& g)
-    {
+    const auto image = ImageProbe::render (200, 200, [&] (juce::Graphics& g) {
         laf.drawShadowForRoundedRect (g, panel, 8.0f);
     });
     image.saveIfRequested ("panel-shadow");

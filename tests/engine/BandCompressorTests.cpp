@@ -13,50 +13,50 @@
 
 namespace
 {
-    constexpr double testRate = 48000.0;
-    constexpr int testBlock = 512;
+constexpr double testRate = 48000.0;
+constexpr int testBlock = 512;
 
-    // A compressor prepared with its times set first, as the processor does in its reset.
-    BandCompressor makeCompressor (float threshold, float ratio, float attackMs = 5.0f, float releaseMs = 5.0f,
-                                   double sampleRate = testRate, int blockSize = testBlock)
-    {
-        BandCompressor compressor;
-        compressor.threshold = threshold;
-        compressor.ratio = ratio;
-        compressor.attackTime = attackMs;
-        compressor.releaseTime = releaseMs;
-        compressor.prepare (sampleRate, blockSize);
-        return compressor;
-    }
-
-    // Runs a constant input through the compressor in blocks; returns the last gain.
-    float runConstant (BandCompressor& compressor, float value, int numSamples)
-    {
-        std::vector<float> input (compressor.gains.size(), value);
-        float last = 1.0f;
-
-        for (int done = 0; done < numSamples;)
-        {
-            const auto n = std::min (numSamples - done, static_cast<int> (input.size()));
-            compressor.process (input.data(), n, nullptr);
-            last = compressor.gains[static_cast<size_t> (n - 1)];
-            done += n;
-        }
-
-        return last;
-    }
-
-    // Single-sample clicks every `spacing` samples: a signal with a high crest factor.
-    std::vector<float> clickTrain (int numSamples, int spacing, float amplitude)
-    {
-        std::vector<float> signal (static_cast<size_t> (numSamples), 0.0f);
-
-        for (int i = 0; i < numSamples; i += spacing)
-            signal[static_cast<size_t> (i)] = amplitude;
-
-        return signal;
-    }
+// A compressor prepared with its times set first, as the processor does in its reset.
+BandCompressor makeCompressor (float threshold, float ratio, float attackMs = 5.0f, float releaseMs = 5.0f,
+                               double sampleRate = testRate, int blockSize = testBlock)
+{
+    BandCompressor compressor;
+    compressor.threshold = threshold;
+    compressor.ratio = ratio;
+    compressor.attackTime = attackMs;
+    compressor.releaseTime = releaseMs;
+    compressor.prepare (sampleRate, blockSize);
+    return compressor;
 }
+
+// Runs a constant input through the compressor in blocks; returns the last gain.
+float runConstant (BandCompressor& compressor, float value, int numSamples)
+{
+    std::vector<float> input (compressor.gains.size(), value);
+    float last = 1.0f;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = std::min (numSamples - done, static_cast<int> (input.size()));
+        compressor.process (input.data(), n, nullptr);
+        last = compressor.gains[static_cast<size_t> (n - 1)];
+        done += n;
+    }
+
+    return last;
+}
+
+// Single-sample clicks every `spacing` samples: a signal with a high crest factor.
+std::vector<float> clickTrain (int numSamples, int spacing, float amplitude)
+{
+    std::vector<float> signal (static_cast<size_t> (numSamples), 0.0f);
+
+    for (int i = 0; i < numSamples; i += spacing)
+        signal[static_cast<size_t> (i)] = amplitude;
+
+    return signal;
+}
+} // namespace
 
 TEST (BandCompressor, StartsWithTheConstructionValues)
 {
@@ -105,7 +105,8 @@ struct SteadyLevelCase
     float threshold, ratio, inputDb, expectedGain;
 };
 
-class BandCompressorSteadyLevel : public ::testing::TestWithParam<SteadyLevelCase> {};
+class BandCompressorSteadyLevel : public ::testing::TestWithParam<SteadyLevelCase>
+{};
 
 TEST_P (BandCompressorSteadyLevel, SettlesAtTheGainOfTheStaticCurve)
 {
@@ -117,12 +118,11 @@ TEST_P (BandCompressorSteadyLevel, SettlesAtTheGainOfTheStaticCurve)
     EXPECT_NEAR (gain, c.expectedGain, 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Curve, BandCompressorSteadyLevel, ::testing::Values (
-    SteadyLevelCase { -25.0f, 4.0f, -5.0f, std::pow (10.0f, -0.75f) },  // curve -20 dB, change -15 dB
-    SteadyLevelCase { -40.0f, 10.0f, -10.0f, std::pow (10.0f, -1.35f) }, // curve -37 dB, change -27 dB
-    SteadyLevelCase { -25.0f, 4.0f, -30.0f, 1.0f },                      // below the threshold
-    SteadyLevelCase { -25.0f, 4.0f, -25.0f, 1.0f },                      // at the threshold
-    SteadyLevelCase { -25.0f, 1.0f, 0.0f, 1.0f }));                      // ratio 1
+INSTANTIATE_TEST_SUITE_P (Curve, BandCompressorSteadyLevel, ::testing::Values (SteadyLevelCase { -25.0f, 4.0f, -5.0f, std::pow (10.0f, -0.75f) },   // curve -20 dB, change -15 dB
+                                                                               SteadyLevelCase { -40.0f, 10.0f, -10.0f, std::pow (10.0f, -1.35f) }, // curve -37 dB, change -27 dB
+                                                                               SteadyLevelCase { -25.0f, 4.0f, -30.0f, 1.0f },                      // below the threshold
+                                                                               SteadyLevelCase { -25.0f, 4.0f, -25.0f, 1.0f },                      // at the threshold
+                                                                               SteadyLevelCase { -25.0f, 1.0f, 0.0f, 1.0f }));                      // ratio 1
 
 TEST (BandCompressor, KneeBendsTheCurveBetweenItsBounds)
 {
@@ -185,7 +185,8 @@ struct FloorCase
     bool exactlyZero;
 };
 
-class BandCompressorOutputFloor : public ::testing::TestWithParam<FloorCase> {};
+class BandCompressorOutputFloor : public ::testing::TestWithParam<FloorCase>
+{};
 
 TEST_P (BandCompressorOutputFloor, MapsATotalOfMinusOneHundredDecibelsOrLessToExactlyZero)
 {
@@ -201,11 +202,8 @@ TEST_P (BandCompressorOutputFloor, MapsATotalOfMinusOneHundredDecibelsOrLessToEx
         EXPECT_GT (gain, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Totals, BandCompressorOutputFloor, ::testing::Values (
-    FloorCase { -100.0f, 0.0f, true },   // exactly -100 dB
-    FloorCase { -120.0f, 0.0f, true },
-    FloorCase { -99.9f, 0.0f, false },
-    FloorCase { 0.0f, 10.0f, true }));   // a gain change below -100 dB
+INSTANTIATE_TEST_SUITE_P (Totals, BandCompressorOutputFloor, ::testing::Values (FloorCase { -100.0f, 0.0f, true },                                                                       // exactly -100 dB
+                                                                                FloorCase { -120.0f, 0.0f, true }, FloorCase { -99.9f, 0.0f, false }, FloorCase { 0.0f, 10.0f, true })); // a gain change below -100 dB
 
 struct TimeConstantCase
 {
@@ -213,7 +211,8 @@ struct TimeConstantCase
     float attackMs, releaseMs;
 };
 
-class BandCompressorTimeConstants : public ::testing::TestWithParam<TimeConstantCase> {};
+class BandCompressorTimeConstants : public ::testing::TestWithParam<TimeConstantCase>
+{};
 
 TEST_P (BandCompressorTimeConstants, MoveTheGainChangeOneMinusOneOverEOfItsWayInTheirTimes)
 {
@@ -240,9 +239,7 @@ TEST_P (BandCompressorTimeConstants, MoveTheGainChangeOneMinusOneOverEOfItsWayIn
     EXPECT_NEAR (Decibels::gainToDecibels (compressor.gains[static_cast<size_t> (releaseSamples - 1)]), target * (1.0f - towards), 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, BandCompressorTimeConstants, ::testing::Values (
-    TimeConstantCase { 44100.0, 10.0f, 40.0f },
-    TimeConstantCase { 96000.0, 40.0f, 5.0f }));
+INSTANTIATE_TEST_SUITE_P (Rates, BandCompressorTimeConstants, ::testing::Values (TimeConstantCase { 44100.0, 10.0f, 40.0f }, TimeConstantCase { 96000.0, 40.0f, 5.0f }));
 
 TEST (BandCompressor, KeepsItsMemoriesFromOneBlockToTheNext)
 {

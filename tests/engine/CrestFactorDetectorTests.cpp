@@ -7,11 +7,11 @@
 
 namespace
 {
-    CrestFactorDetector makeDetector()
-    {
-        return { 48000.0, 512, 1, 0.0f, 0.0f, std::exp (-1000.0f / (48000.0f * 200.0f)) };
-    }
+CrestFactorDetector makeDetector()
+{
+    return { 48000.0, 512, 1, 0.0f, 0.0f, std::exp (-1000.0f / (48000.0f * 200.0f)) };
 }
+} // namespace
 
 TEST (CrestFactorDetector, ReadsAboutOneForASteadySignalAndItsSpacingForSparseClicks)
 {

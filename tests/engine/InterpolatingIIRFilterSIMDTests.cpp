@@ -77,7 +77,13 @@ struct MonoReference
 
 TEST (MultichannelFilterChannels, FiltersOnlyTheActiveGroupsAndTouchesNothingElse)
 {
-    struct ChannelCase { const char* name; int channels; int activeGroups; int filtered; };
+    struct ChannelCase
+    {
+        const char* name;
+        int channels;
+        int activeGroups;
+        int filtered;
+    };
     const ChannelCase cases[] = {
         { "first order on sixteen channels", 16, 1, 4 },
         { "nine active channels", 16, 3, 12 },
@@ -169,9 +175,12 @@ TEST (MultichannelFilterGlide, EveryLaneMatchesTheMonoFilterThroughGlidesRestart
     for (int ch = 0; ch < 16; ++ch)
         references.push_back (std::make_unique<MonoReference> (start));
 
-    struct Step { int numSamples; float newEdge; };
-    const Step steps[] = { { 512, 0 }, { 1, 7071.1f }, { 300, 0 }, { 0, 5000.0f }, { 512, 0 }, { 100, 0 },
-                           { 411, 0 }, { 2, 0 }, { 512, 0 }, { 37, 0 } };
+    struct Step
+    {
+        int numSamples;
+        float newEdge;
+    };
+    const Step steps[] = { { 512, 0 }, { 1, 7071.1f }, { 300, 0 }, { 0, 5000.0f }, { 512, 0 }, { 100, 0 }, { 411, 0 }, { 2, 0 }, { 512, 0 }, { 37, 0 } };
 
     for (const auto& step : steps)
     {
@@ -302,7 +311,11 @@ TEST (MultichannelFilterBasics, FlushesDenormalsDuringTheCallOnly)
 
 TEST (MultichannelFilterBasics, FirstAndThirdOrderSetsFilterLikeTheFrameworkFilterAfterAnOrderChange)
 {
-    struct OrderCase { const char* name; Coefficients::Ptr values; };
+    struct OrderCase
+    {
+        const char* name;
+        Coefficients::Ptr values;
+    };
     const OrderCase cases[] = {
         { "first order", Coefficients::makeFirstOrderHighPass (sampleRate, 1000.0f) },
         { "third order", new Coefficients (0.1f, 0.3f, 0.3f, 0.1f, 1.0f, -0.6f, 0.4f, -0.1f) },

@@ -177,7 +177,11 @@ TEST_F (MonoFilter, ResetMidGlideJumpsToTheTargetAndRunsOutTheRemainingSteps)
 
 TEST_F (MonoFilter, EndOfBlockSnapClearsTinyAndNaNStateButKeepsTheRest)
 {
-    struct SnapCase { float before; float after; };
+    struct SnapCase
+    {
+        float before;
+        float after;
+    };
     const SnapCase cases[] = {
         { 5e-9f, 0.0f },
         { -5e-9f, 0.0f },
@@ -275,7 +279,8 @@ TEST_F (MonoFilter, LinkwitzRileyPairMeasuresMinusSixDecibelsAtTheEdgeInOpposite
             if (ratio == 1.0)
             {
                 EXPECT_NEAR (std::abs (FilterTestSignals::phaseDifference (tones[0].phase, tones[1].phase)),
-                             juce::MathConstants<double>::pi, 0.01) << edge;
+                             juce::MathConstants<double>::pi, 0.01)
+                    << edge;
             }
         }
     }
@@ -283,7 +288,11 @@ TEST_F (MonoFilter, LinkwitzRileyPairMeasuresMinusSixDecibelsAtTheEdgeInOpposite
 
 TEST (MonoFilterOrders, FirstAndThirdOrderSetsAreTakenOverAtOnceAndFilterLikeTheFrameworkFilter)
 {
-    struct OrderCase { const char* name; Coefficients::Ptr values; };
+    struct OrderCase
+    {
+        const char* name;
+        Coefficients::Ptr values;
+    };
     const OrderCase cases[] = {
         { "first order", Coefficients::makeFirstOrderLowPass (44100.0, 1000.0f) },
         { "third order", new Coefficients (0.1f, 0.3f, 0.3f, 0.1f, 1.0f, -0.6f, 0.4f, -0.1f) },
@@ -364,9 +373,12 @@ TEST (MonoFilterPair, InSeriesGivesWhatOneFilterAfterTheOtherGives)
         f->numSteps = 1115;
 
     // Block sizes and, before each block, new edges for the high-pass, the low-pass or neither.
-    struct Step { int size; float highEdge, lowEdge; };
-    const Step steps[] { { 256, 3000.0f, 7000.0f }, { 512, 0.0f, 0.0f }, { 700, 0.0f, 0.0f }, { 300, 0.0f, 0.0f },
-                         { 128, 0.0f, 9000.0f }, { 1200, 0.0f, 0.0f }, { 64, 2000.0f, 0.0f }, { 1500, 0.0f, 0.0f } };
+    struct Step
+    {
+        int size;
+        float highEdge, lowEdge;
+    };
+    const Step steps[] { { 256, 3000.0f, 7000.0f }, { 512, 0.0f, 0.0f }, { 700, 0.0f, 0.0f }, { 300, 0.0f, 0.0f }, { 128, 0.0f, 9000.0f }, { 1200, 0.0f, 0.0f }, { 64, 2000.0f, 0.0f }, { 1500, 0.0f, 0.0f } };
 
     auto input = FilterTestSignals::sine (5000.0, 48000.0, 4660);
     auto pair = input, alone = input;

@@ -84,7 +84,10 @@ protected:
 
 TEST_F (SibilixAudioProcessorChain, PlacesTheBandEdgesAroundTheCentre)
 {
-    struct Row { float centre, width, lower, upper; };
+    struct Row
+    {
+        float centre, width, lower, upper;
+    };
     for (const auto& row : { Row { 5000.0f, 1.0f, 3535.53f, 7071.07f }, Row { 14000.0f, 3.0f, 4949.75f, 20000.0f },
                              Row { 1000.0f, 3.0f, 353.553f, 2828.43f } })
     {
@@ -102,13 +105,11 @@ TEST_F (SibilixAudioProcessorChain, RewritesCoefficientsOnlyForAnEdgeThatMoved)
     juce::AudioBuffer<float> block (16, 256);
     block.clear();
 
-    const auto markAll = [&]
-    {
+    const auto markAll = [&] {
         for (auto* c : Access::coefficients (processor()))
             c->coefficients.set (0, 123.0f);
     };
-    const auto marked = [&]
-    {
+    const auto marked = [&] {
         std::vector<bool> result;
         for (auto* c : Access::coefficients (processor()))
             result.push_back (c->coefficients[0] == 123.0f);
@@ -188,7 +189,12 @@ TEST_F (SibilixAudioProcessorChain, MonitorGivesTheNegatedGainScaledBandAlone)
 
 TEST_F (SibilixAudioProcessorChain, ChannelsAboveTheDetectedOrderStaySilent)
 {
-    struct Row { int layoutOrder; std::vector<int> contentChannels; int expectedOrder; };
+    struct Row
+    {
+        int layoutOrder;
+        std::vector<int> contentChannels;
+        int expectedOrder;
+    };
     for (const auto& row : { Row { 3, { 0, 1, 2, 3 }, 1 }, Row { 3, { 0, 1, 2, 3, 5, 7 }, 1 } })
     {
         OfflineHost fresh (createProcessorAsPluginWrapper());
@@ -291,10 +297,12 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
 {
     // White noise at full scale: its 3.5 to 7 kHz band sits well above the -25 dB threshold.
     const auto fs = 48000.0;
-    struct Result { float bandDb, gainDb, lowDb, centreDb, highDb; };
-
-    const auto narrowLevelChange = [fs] (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double f)
+    struct Result
     {
+        float bandDb, gainDb, lowDb, centreDb, highDb;
+    };
+
+    const auto narrowLevelChange = [fs] (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double f) {
         auto c = juce::dsp::IIR::Coefficients<double>::makeBandPass (fs, f, 4.0);
         juce::dsp::IIR::Filter<double> a (c), b (c);
         double in = 0.0, out = 0.0;
@@ -310,8 +318,7 @@ TEST_F (SibilixAudioProcessorChain, ReducesSibilanceFromTheLookDirectionButNotFr
         return (float) (10.0 * std::log10 (out / in));
     };
 
-    const auto measure = [&] (float azimuth)
-    {
+    const auto measure = [&] (float azimuth) {
         OfflineHost fresh (createProcessorAsPluginWrapper());
         fresh.setParameter (ParameterIds::virtualMicFocus, 100.0f);
         EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));

@@ -67,8 +67,7 @@ Scene glidingScene()
 
     host.process (
         audio, [&] (int) { return sizes[block % 8]; },
-        [&] (int start, int size)
-        {
+        [&] (int start, int size) {
             host.setParameter (ParameterIds::virtualMicAzimuth, -180.0f + 360.0f * unit (random));
             host.setParameter (ParameterIds::virtualMicElevation, -90.0f + 180.0f * unit (random));
             host.setParameter (ParameterIds::virtualMicFocus, 100.0f * unit (random));

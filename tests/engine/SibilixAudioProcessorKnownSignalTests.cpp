@@ -97,7 +97,8 @@ struct SteadyToneCase
 
 void PrintTo (const SteadyToneCase& c, std::ostream* out) { *out << c.name; }
 
-class SibilixAudioProcessorSteadyTone : public ::testing::TestWithParam<SteadyToneCase> {};
+class SibilixAudioProcessorSteadyTone : public ::testing::TestWithParam<SteadyToneCase>
+{};
 
 TEST_P (SibilixAudioProcessorSteadyTone, SettlesTheBandLevelTheGainAndTheMonitoredBandAtTheirKnownLevels)
 {
@@ -156,7 +157,8 @@ struct TimeCase
 
 void PrintTo (const TimeCase& c, std::ostream* out) { *out << c.name; }
 
-class SibilixAudioProcessorTimes : public ::testing::TestWithParam<TimeCase> {};
+class SibilixAudioProcessorTimes : public ::testing::TestWithParam<TimeCase>
+{};
 
 TEST_P (SibilixAudioProcessorTimes, MakeTheGainTrailARampingLevelByTheirTimeConstants)
 {
@@ -167,19 +169,15 @@ TEST_P (SibilixAudioProcessorTimes, MakeTheGainTrailARampingLevelByTheirTimeCons
     // Rising: a 5 kHz tone growing by 20 dB a second from -80 dB. Falling: a steady tone that
     // stops at 1.5 s, after which the detector's 200 ms mean square decays by
     // 10 log10 (e) / 0.2 s, about 21.7 dB a second.
-    const auto signal = c.rising ? std::function<double (int)> ([fs] (int i)
-                                   { return std::pow (10.0, (-80.0 + 20.0 * i / fs) / 20.0) * std::sin (2.0 * pi * 5000.0 * i / fs); })
-                                 : std::function<double (int)> ([fs] (int i)
-                                   { return i < (int) (1.5 * fs) ? 0.1 * std::sin (2.0 * pi * 5000.0 * i / fs) : 0.0; });
+    const auto signal = c.rising ? std::function<double (int)> ([fs] (int i) { return std::pow (10.0, (-80.0 + 20.0 * i / fs) / 20.0) * std::sin (2.0 * pi * 5000.0 * i / fs); })
+                                 : std::function<double (int)> ([fs] (int i) { return i < (int) (1.5 * fs) ? 0.1 * std::sin (2.0 * pi * 5000.0 * i / fs) : 0.0; });
 
-    const auto gainAtMeasuringTime = [&] (float attack, float release)
-    {
+    const auto gainAtMeasuringTime = [&] (float attack, float release) {
         Chain chain (1, { { ParameterIds::threshold, -90.0f }, { ParameterIds::ratio, 20.0f }, { ParameterIds::attackTime, attack }, { ParameterIds::releaseTime, release } });
         chain.host.prepare (fs, block);
         auto audio = planeWave (1, 1, 0.0f, length, signal);
         double gain = 0.0;
-        chain.host.process (audio, block, [&] (int start, int)
-        {
+        chain.host.process (audio, block, [&] (int start, int) {
             if (start == measuredAt)
                 gain = chain.processor().getBlockGains()[(size_t) block - 1];
         });
@@ -192,7 +190,7 @@ TEST_P (SibilixAudioProcessorTimes, MakeTheGainTrailARampingLevelByTheirTimeCons
 
 namespace
 {
-constexpr double ratioTwentySlope = 1.0 - 1.0 / 20.0;            // gain change per dB of level
+constexpr double ratioTwentySlope = 1.0 - 1.0 / 20.0;               // gain change per dB of level
 const double decaySlope = 10.0 * std::log10 (std::exp (1.0)) / 0.2; // dB a second
 } // namespace
 
@@ -200,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P (
     Ramps, SibilixAudioProcessorTimes,
     ::testing::Values (TimeCase { "ASlowAttackTrailsARisingLevel", true, 5.0f, 5.0f, 250.0f, 5.0f, ratioTwentySlope * 20.0 * 0.245 },
                        TimeCase { "TheReleaseTimeDoesNotActWhileTheLevelRises", true, 5.0f, 5.0f, 5.0f, 250.0f, 0.0 },
-                       TimeCase { "ASlowReleaseTrailsAFallingLevel", false, 5.0f, 5.0f, 5.0f, 250.0f, -ratioTwentySlope * decaySlope * 0.245 },
+                       TimeCase { "ASlowReleaseTrailsAFallingLevel", false, 5.0f, 5.0f, 5.0f, 250.0f, -ratioTwentySlope* decaySlope * 0.245 },
                        TimeCase { "TheAttackTimeDoesNotActWhileTheLevelFalls", false, 5.0f, 5.0f, 250.0f, 5.0f, 0.0 }),
     [] (const auto& testInfo) { return testInfo.param.name; });
 
@@ -218,7 +216,8 @@ struct RiseCase
 
 void PrintTo (const RiseCase& c, std::ostream* out) { *out << c.fs << " Hz, " << c.block << " samples"; }
 
-class SibilixAudioProcessorOrderRise : public ::testing::TestWithParam<RiseCase> {};
+class SibilixAudioProcessorOrderRise : public ::testing::TestWithParam<RiseCase>
+{};
 
 TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndPassesEveryChannelOfTheNewOrder)
 {
@@ -241,8 +240,7 @@ TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndP
     auto thirdOrder = planeWave (3, 3, 30.0f, length, source, 20.0f);
     const auto input = thirdOrder;
     auto blockOfTheRise = 0;
-    chain.host.process (thirdOrder, c.block, [&] (int start, int)
-    {
+    chain.host.process (thirdOrder, c.block, [&] (int start, int) {
         if (blockOfTheRise == 0 && chain.processor().activeOrder.load() == 3)
             blockOfTheRise = 1 + start / c.block; // the blocks before this one, the first-order block included
     });
@@ -263,8 +261,7 @@ TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndP
 
     auto firstOrderRun = planeWave (3, 1, 30.0f, c.block * (c.blockOfTheFall + 1), source);
     auto blockOfTheFall = 0;
-    chain.host.process (firstOrderRun, c.block, [&] (int start, int)
-    {
+    chain.host.process (firstOrderRun, c.block, [&] (int start, int) {
         if (blockOfTheFall == 0 && chain.processor().activeOrder.load() == 1)
             blockOfTheFall = 1 + start / c.block; // the blocks before this one, the third-order block included
     });
@@ -272,10 +269,10 @@ TEST_P (SibilixAudioProcessorOrderRise, SeesARiseAtOnceAndAFallOnItsScheduleAndP
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SibilixAudioProcessorOrderRise,
-                          ::testing::Values (RiseCase { 44100.0, 1024, 5 },  // 23.2 ms blocks: interval 4
-                                             RiseCase { 48000.0, 512, 10 },  // 10.7 ms: interval 9
-                                             RiseCase { 48000.0, 64, 76 },   // 1.3 ms: interval 75
-                                             RiseCase { 96000.0, 4800, 3 },  // 50 ms: interval 2
+                          ::testing::Values (RiseCase { 44100.0, 1024, 5 },   // 23.2 ms blocks: interval 4
+                                             RiseCase { 48000.0, 512, 10 },   // 10.7 ms: interval 9
+                                             RiseCase { 48000.0, 64, 76 },    // 1.3 ms: interval 75
+                                             RiseCase { 96000.0, 4800, 3 },   // 50 ms: interval 2
                                              RiseCase { 48000.0, 9600, 3 })); // 200 ms: interval 1, every second block
 
 //==============================================================================
@@ -307,7 +304,11 @@ TEST (SibilixAudioProcessorPublishedValues, CarryOverThroughPrepareToPlayAndRese
 TEST (SibilixAudioProcessorDetectorFilters, GlideOverTheSamplesOf1024At44100HzAtEveryRate)
 {
     Chain chain (3);
-    struct Row { double fs; int steps; };
+    struct Row
+    {
+        double fs;
+        int steps;
+    };
     for (const auto& row : { Row { 44100.0, 1024 }, Row { 48000.0, 1115 }, Row { 88200.0, 2048 }, Row { 96000.0, 2229 },
                              Row { 44100.0, 1024 } })
     {

@@ -22,7 +22,8 @@ void automate (OfflineHost& host, std::mt19937& random)
     {
         auto* p = host.findParameter (parameter.id);
         const auto choice = random() % 8;
-        const auto normalised = choice == 0 ? 0.0f : choice == 1 ? 1.0f : (float) (random() % 10001) / 10000.0f;
+        const auto normalised = choice == 0 ? 0.0f : choice == 1 ? 1.0f
+                                                                 : (float) (random() % 10001) / 10000.0f;
         p->setValueNotifyingHost (normalised);
     }
 }
@@ -76,7 +77,8 @@ TEST_F (SibilixAudioProcessorReliability, SurvivesEveryLayoutRateAndBlockSizeWit
                 host.prepare (rate, size);
                 for (int b = 0; b < 6; ++b)
                 {
-                    const auto n = b == 5 ? size * 2 + 3 : b == 4 ? 0 : (int) (random() % (unsigned) (size + 1));
+                    const auto n = b == 5 ? size * 2 + 3 : b == 4 ? 0
+                                                                  : (int) (random() % (unsigned) (size + 1));
                     juce::AudioBuffer<float> block (channels, n);
                     fillNoise (block, random, 1.0f);
                     automate (host, random);
@@ -97,7 +99,11 @@ TEST_F (SibilixAudioProcessorReliability, SurvivesEveryLayoutRateAndBlockSizeWit
 
 TEST_F (SibilixAudioProcessorReliability, RecoversFromNonFiniteAndHostileInput)
 {
-    struct Case { const char* name; float value; };
+    struct Case
+    {
+        const char* name;
+        float value;
+    };
     const Case cases[] { { "NaN", std::numeric_limits<float>::quiet_NaN() },
                          { "+infinity", std::numeric_limits<float>::infinity() },
                          { "-infinity", -std::numeric_limits<float>::infinity() },
@@ -154,8 +160,7 @@ TEST_F (SibilixAudioProcessorReliability, ProcessesWhileAnotherThreadMovesParame
     auto& processor = sibilix (host);
 
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::mt19937 random (2);
         juce::AudioBuffer<float> block (16, 128);
         juce::MidiBuffer midi;

@@ -8,8 +8,10 @@ namespace
 juce::AudioProcessor::BusesLayout layoutOf (std::vector<Set> inputs, std::vector<Set> outputs)
 {
     juce::AudioProcessor::BusesLayout layout;
-    for (auto& s : inputs) layout.inputBuses.add (s);
-    for (auto& s : outputs) layout.outputBuses.add (s);
+    for (auto& s : inputs)
+        layout.inputBuses.add (s);
+    for (auto& s : outputs)
+        layout.outputBuses.add (s);
     return layout;
 }
 
@@ -51,7 +53,11 @@ TEST_F (SibilixAudioProcessorShell, DeclaresNoBusesUnderOtherWrappers)
 
 TEST_F (SibilixAudioProcessorShell, AcceptsOnlyEqualAmbisonicMainBusesOfOrderOneToThree)
 {
-    struct Row { std::vector<Set> in, out; bool accepted; };
+    struct Row
+    {
+        std::vector<Set> in, out;
+        bool accepted;
+    };
     const std::vector<Row> rows {
         { { Set::ambisonic (1) }, { Set::ambisonic (1) }, true },
         { { Set::ambisonic (2) }, { Set::ambisonic (2) }, true },

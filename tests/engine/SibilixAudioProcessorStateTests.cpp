@@ -123,7 +123,10 @@ TEST_F (SibilixAudioProcessorState, MonitorsNormalisedValueIsExactlyZeroOrOneEve
 {
     auto& monitor = static_cast<juce::AudioProcessorParameter&> (parameter (ParameterIds::monitorBand));
 
-    struct Case { float set, read; };
+    struct Case
+    {
+        float set, read;
+    };
     for (const auto& c : { Case { 0.3f, 0.0f }, Case { 0.7f, 1.0f }, Case { 0.5f, 1.0f }, Case { 0.49f, 0.0f } })
     {
         monitor.setValueNotifyingHost (c.set);
@@ -287,7 +290,12 @@ TEST_F (SibilixAudioProcessorState, ValuesThatAreNotFiniteNumbersNeverReachAPara
 
 TEST_F (SibilixAudioProcessorState, AParameterNamedTwiceTakesItsLastEntryAndNeverANonNumber)
 {
-    struct Case { const char* entries; const char* id; float expected; };
+    struct Case
+    {
+        const char* entries;
+        const char* id;
+        float expected;
+    };
     const Case cases[] = {
         // changeEveryParameter leaves threshold at -40 and Monitor on.
         { R"(<PARAM id="threshold" value="-50"/><PARAM id="threshold" value="nan"/>)", ParameterIds::threshold, -40.0f },

@@ -13,7 +13,12 @@ TEST (StateSanitiser, ReadsDecimalNumbersWithAPointWhateverTheNumberLocale)
     const CommaDecimalLocale comma;
     ASSERT_TRUE (comma.isSet()) << comma.problem();
 
-    struct Case { const char* text; bool finite; double value; };
+    struct Case
+    {
+        const char* text;
+        bool finite;
+        double value;
+    };
     const Case cases[] = {
         { "5000.0", true, 5000.0 },
         { "-40.29999923706055", true, -40.29999923706055 },
@@ -22,10 +27,10 @@ TEST (StateSanitiser, ReadsDecimalNumbersWithAPointWhateverTheNumberLocale)
         { ".5", true, 0.5 },
         { "1e3", true, 1000.0 },
         { "-2.5E-1", true, -0.25 },
-        { "1e-400", true, 0.0 },      // too small for a double: zero, as the framework reads it
+        { "1e-400", true, 0.0 }, // too small for a double: zero, as the framework reads it
         { "7", true, 7.0 },
-        { "1,5", false, 0.0 },        // the locale's own decimal comma is no number in a state
-        { "0x10", false, 0.0 },       // decimal only
+        { "1,5", false, 0.0 },  // the locale's own decimal comma is no number in a state
+        { "0x10", false, 0.0 }, // decimal only
         { "0x1p4", false, 0.0 },
         { "1e999", false, 0.0 },
         { "-1e999", false, 0.0 },

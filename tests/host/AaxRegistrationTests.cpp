@@ -45,4 +45,3 @@ TEST (AaxRegistration, RegistersTheManufacturerAndProductCodesTheBuildGivesThePl
     EXPECT_EQ (id.manufacturerCode, SIBILIX_MANUFACTURER_CODE);
     EXPECT_EQ (id.productCode, SIBILIX_PLUGIN_CODE);
 }
-

@@ -28,8 +28,9 @@ TEST_F (OfflineHostTest, CoversTheWholeBufferInTheBlocksItIsAskedFor)
     std::vector<std::pair<int, int>> blocks;
     const std::vector<int> sizes { 0, 64, 0, 0, 17, 100 };
     size_t next = 0;
-    host.process (audio, [&] (int) { return sizes[next++ % sizes.size()]; },
-                  [&] (int start, int size) { blocks.emplace_back (start, size); });
+    host.process (
+        audio, [&] (int) { return sizes[next++ % sizes.size()]; },
+        [&] (int start, int size) { blocks.emplace_back (start, size); });
 
     int expectedStart = 0;
     for (const auto& [start, size] : blocks)

@@ -5,9 +5,9 @@
 // Where the C allocator can be replaced (glibc, no sanitizer owning it), the counter also sees
 // malloc, calloc, realloc and the aligned allocations behind juce::HeapBlock and juce::Array.
 #if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
- #define SIBILIX_COUNTS_C_HEAP_USE 1
+#define SIBILIX_COUNTS_C_HEAP_USE 1
 #else
- #define SIBILIX_COUNTS_C_HEAP_USE 0
+#define SIBILIX_COUNTS_C_HEAP_USE 0
 #endif
 
 // Counts the heap requests made on the calling thread while a scope is open: every operator

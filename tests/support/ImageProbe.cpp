@@ -24,7 +24,7 @@ bool ImageProbe::near (juce::Colour a, juce::Colour b, int tolerance)
 {
     auto close = [tolerance] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= tolerance; };
     return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed())
-        && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
+           && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
 }
 
 ImageProbe::Predicate ImageProbe::isNear (juce::Colour expected, int tolerance)

@@ -78,7 +78,7 @@ public:
             ::dup2 (err, STDERR_FILENO);
             const rlimit limit { launch.fileSizeLimit, launch.fileSizeLimit };
             const auto ok = ::chdir (directory.c_str()) == 0 && ::setrlimit (RLIMIT_FSIZE, &limit) == 0
-                         && (! launch.asNobody || (::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0));
+                            && (! launch.asNobody || (::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0));
             if (ok)
                 ::execve (pointers[0], pointers.data(), variables.data());
             ::_exit (127);
@@ -157,7 +157,10 @@ struct Audio
     sf_count_t frames = 0;
     std::vector<float> samples;
 
-    bool finite() const { return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); }); }
+    bool finite() const
+    {
+        return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
+    }
     double rms() const
     {
         double sum = 0.0;
@@ -219,7 +222,7 @@ std::string format (int tag, int bits, int container, const std::string& subForm
 {
     const auto blockAlign = 4 * container / 8;
     auto data = le ((juce::uint64) tag, 2) + le (4, 2) + le (48000, 4) + le ((juce::uint64) (48000 * blockAlign), 4)
-              + le ((juce::uint64) blockAlign, 2) + le ((juce::uint64) container, 2);
+                + le ((juce::uint64) blockAlign, 2) + le ((juce::uint64) container, 2);
     if (! subFormat.empty())
         data += le (22, 2) + le ((juce::uint64) bits, 2) + le (0, 4) + subFormat;
     return chunk ("fmt ", data);
@@ -228,7 +231,13 @@ std::string format (int tag, int bits, int container, const std::string& subForm
 std::string riff (const std::string& chunks) { return "RIFF" + le (4 + chunks.size(), 4) + "WAVE" + chunks; }
 
 // frames of 4 channels with the given sample bytes.
-std::string samples (int frames, const std::string& sample) { std::string s; for (int i = 0; i < 4 * frames; ++i) s += sample; return s; }
+std::string samples (int frames, const std::string& sample)
+{
+    std::string s;
+    for (int i = 0; i < 4 * frames; ++i)
+        s += sample;
+    return s;
+}
 
 const std::string pcm16 = le (0x1001, 2);
 
@@ -310,7 +319,12 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
     writeBytes (folder.getChildFile ("float24.wav"), riff (format (0xfffe, 24, 24, bFormatFloatGuid) + chunk ("data", samples (4800, le (0, 3)))));
 
     constexpr int usage = 2, failure = 1;
-    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+    };
     const std::vector<Case> cases {
         { { "render", "missing.wav", "out.wav" }, failure, "no such file" },
         { { "render", "folder.wav", "out.wav" }, failure, "folder.wav: is a folder" },
@@ -342,7 +356,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
     for (const auto& c : cases)
     {
         const auto run = sibilix (c.args, folder);
-        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ") << "\n"
+                                             << run.output;
         EXPECT_TRUE (run.err.contains (c.message)) << run.err;
         EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << run.output;
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << c.args.joinIntoString (" ");
@@ -366,7 +381,8 @@ TEST_F (RenderCommand, DecodesEverySampleFormatLibsndfileReads)
     {
         writeBytes (folder.getChildFile (name), bytes);
         const auto run = sibilix ({ "render", name, "out.wav" }, folder);
-        EXPECT_EQ (run.exitCode, 0) << name << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 0) << name << "\n"
+                                    << run.output;
         EXPECT_FALSE (run.err.contains ("warning")) << run.err;
 
         const auto out = readFile (folder.getChildFile ("out.wav"));
@@ -394,7 +410,8 @@ TEST_F (RenderCommand, RendersOnlyTheFramesAShortFileHoldsAndSaysSo)
     {
         writeBytes (folder.getChildFile (name), bytes);
         const auto run = sibilix ({ "render", name, "out.wav" }, folder);
-        EXPECT_EQ (run.exitCode, 0) << name << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 0) << name << "\n"
+                                    << run.output;
         const juce::String said = juce::String (name) + " is shorter than its header claims; rendered the " + juce::String (frames) + " frames it holds";
         EXPECT_TRUE (run.err.contains ("warning: " + said)) << run.err;
         EXPECT_TRUE (run.out.contains (said)) << run.out;
@@ -447,7 +464,8 @@ TEST_F (RenderCommand, FailsWhenTheDiskFillsAndLeavesTheTargetAsItWas)
     for (const auto limit : { (rlim_t) 100000, fullSize - 16 })
     {
         const auto run = sibilix (folder, { { "render", "in.wav", "out.wav" }, {}, limit });
-        EXPECT_EQ (run.exitCode, 1) << limit << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 1) << limit << "\n"
+                                    << run.output;
         EXPECT_TRUE (run.err.contains ("cannot write " + folder.getChildFile ("out.wav").getFullPathName() + ": file too large")) << run.err;
         EXPECT_EQ (run.err.trim().indexOfChar ('\n'), -1) << run.err;
         EXPECT_FALSE (run.out.contains ("rendered")) << run.out;
@@ -464,9 +482,11 @@ TEST_F (RenderCommand, FailsWhenStandardOutputCannotBeWritten)
                               juce::StringArray { "render" }, juce::StringArray { "--help" } })
     {
         const auto run = sibilix (folder, { args, "/dev/full" });
-        EXPECT_EQ (run.exitCode, 1) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 1) << args.joinIntoString (" ") << "\n"
+                                    << run.output;
         EXPECT_TRUE (run.err.endsWith ("\nsibilix: error: cannot write to standard output: No space left on device\n")
-                     || run.err == "sibilix: error: cannot write to standard output: No space left on device\n") << run.err;
+                     || run.err == "sibilix: error: cannot write to standard output: No space left on device\n")
+            << run.err;
     }
 }
 
@@ -479,14 +499,16 @@ TEST_F (RenderCommand, WritesOnlyRegularFilesAndFollowsLinksToTheirTarget)
     const auto pipe = folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     auto run = sibilix ({ "render", "in.wav", "pipe.wav" }, folder);
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ (::lstat (pipe.getFullPathName().toRawUTF8(), &after), 0);
     ASSERT_TRUE (S_ISFIFO (after.st_mode));
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.err.contains ("pipe.wav: is not a regular file")) << run.err;
     pipe.deleteFile();
 
-    struct stat before {};
+    struct stat before
+    {};
     ASSERT_EQ (::stat ("/dev/null", &before), 0);
     run = sibilix ({ "render", "in.wav", "/dev/null" }, folder);
     EXPECT_EQ (run.exitCode, 1) << run.output;
@@ -546,7 +568,8 @@ TEST_F (RenderCommand, KeepsAReadOnlyFilesModeAndOwnerOrRefusesAUserWhoMayNotWri
         ASSERT_EQ (::chown (readOnly.getFullPathName().toRawUTF8(), 12345, 23456), 0);
         const auto run = sibilix ({ "render", "in.wav", "readonly.wav" }, folder);
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        struct stat status {};
+        struct stat status
+        {};
         ASSERT_EQ (::stat (readOnly.getFullPathName().toRawUTF8(), &status), 0);
         EXPECT_EQ (status.st_mode & 07777, 0444u);
         EXPECT_EQ (status.st_uid, 12345u);
@@ -562,7 +585,11 @@ TEST_F (RenderCommand, KeepsAReadOnlyFilesModeAndOwnerOrRefusesAUserWhoMayNotWri
     unreadable.replaceWithText ("secret");
     ASSERT_EQ (::chmod (unreadable.getFullPathName().toRawUTF8(), 0), 0);
 
-    struct Case { juce::StringArray args; const char* message; };
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
     for (const auto& c : { Case { { "render", "in.wav", "readonly.wav" }, "readonly.wav: permission denied" },
                            Case { { "render", "unreadable.wav", "out.wav" }, "unreadable.wav: permission denied" } })
     {
@@ -609,7 +636,8 @@ TEST_F (RenderCommand, AcceptsEveryBoundDescribePrints)
                               juce::StringArray { "render", "in.wav", "off.wav", "--monitorBand=off" } })
     {
         const auto run = sibilix (args, folder);
-        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << "\n"
+                                    << run.output;
     }
 }
 
@@ -625,8 +653,7 @@ TEST_F (RenderCommand, GivesTheSameResultUnderACommaDecimalLocale)
     ASSERT_TRUE (locales.getChildFile ("de_DE.UTF-8/LC_NUMERIC").existsAsFile())
         << "the build made no de_DE.UTF-8 locale in " << locales.getFullPathName() << " (is the locales package installed?)";
 
-    const auto run = sibilix (folder, { args, {}, RLIM_INFINITY, false,
-                                        { "LOCPATH=" + locales.getFullPathName().toStdString(), "LC_ALL=de_DE.UTF-8" } });
+    const auto run = sibilix (folder, { args, {}, RLIM_INFINITY, false, { "LOCPATH=" + locales.getFullPathName().toStdString(), "LC_ALL=de_DE.UTF-8" } });
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).samples, plain);
 }
@@ -637,15 +664,19 @@ TEST_F (RenderCommand, WritesTheFormatItsExtensionNamesAndAmbisonicWavWithoutSpe
     writeFile (folder.getChildFile ("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 9, noise (9, 4800));
 
     const std::vector<std::tuple<const char*, const char*, int>> cases {
-        { "in.wav", "out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },   { "nine.wav", "nine-out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
-        { "in.wav", "out.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT },     { "in.wav", "out.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT },
-        { "in.wav", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },   { "in.wav", "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+        { "in.wav", "out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        { "nine.wav", "nine-out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        { "in.wav", "out.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT },
+        { "in.wav", "out.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT },
+        { "in.wav", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+        { "in.wav", "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
         { "in.wav", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
     };
     for (const auto& [from, to, expected] : cases)
     {
         const auto run = sibilix ({ "render", from, to }, folder);
-        EXPECT_EQ (run.exitCode, 0) << to << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, 0) << to << "\n"
+                                    << run.output;
         const auto out = readFile (folder.getChildFile (to));
         EXPECT_EQ (out.format, expected) << to;
         EXPECT_EQ (out.channels, juce::String (from) == "nine.wav" ? 9 : 4) << to;

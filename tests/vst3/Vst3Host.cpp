@@ -115,8 +115,7 @@ juce::String ParameterRow::textFor (float value) const
 
 const std::vector<ParameterRow>& parameterTable()
 {
-    static const auto rows = []
-    {
+    static const auto rows = [] {
         std::vector<ParameterRow> result;
 
         for (const auto& p : ::parameterTable)

@@ -55,7 +55,7 @@ TEST (Vst3Host, KnowsEveryClassOfTheBundleByTheManufacturerAndProductCodesOfTheB
     ASSERT_EQ (libraries.size(), 1);
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (libraries[0].getFullPathName()));
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
     const auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);
     auto* factory = getFactory();
@@ -189,8 +189,7 @@ TEST_P (Vst3HostParameters, ShowsTheLabelDefaultRangeAndValueTextsOfTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, Vst3HostParameters, ::testing::Range<std::size_t> (0, 10),
-                          [] (const auto& testCase)
-                          {
+                          [] (const auto& testCase) {
                               return juce::String (parameterTable()[testCase.param].name).removeCharacters (" ").toStdString();
                           });
 

@@ -78,33 +78,32 @@ CodeRange functionInFile (const char* path, const char* mangledName)
 // Where the plug-in's machine code and its processBlock lie, once its bundle is loaded.
 void locatePluginCode()
 {
-    dl_iterate_phdr ([] (dl_phdr_info* info, std::size_t, void*)
-                     {
-                         if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, "/Sibilix.so") == nullptr)
-                             return 0;
+    dl_iterate_phdr ([] (dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, "/Sibilix.so") == nullptr)
+            return 0;
 
-                         for (int i = 0; i < info->dlpi_phnum; ++i)
-                         {
-                             const auto& segment = info->dlpi_phdr[i];
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
 
-                             if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
-                             {
-                                 const auto begin = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
-                                 const auto end = begin + (std::uintptr_t) segment.p_memsz;
-                                 pluginBinary.begin = pluginBinary.begin == 0 ? begin : std::min (pluginBinary.begin, begin);
-                                 pluginBinary.end = std::max (pluginBinary.end, end);
-                             }
-                         }
+            if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
+            {
+                const auto begin = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
+                const auto end = begin + (std::uintptr_t) segment.p_memsz;
+                pluginBinary.begin = pluginBinary.begin == 0 ? begin : std::min (pluginBinary.begin, begin);
+                pluginBinary.end = std::max (pluginBinary.end, end);
+            }
+        }
 
-                         const auto inFile = functionInFile (
-                             info->dlpi_name,
-                             "_ZN21SibilixAudioProcessor12processBlockERN4juce11AudioBufferIfEERNS0_10MidiBufferE");
+        const auto inFile = functionInFile (
+            info->dlpi_name,
+            "_ZN21SibilixAudioProcessor12processBlockERN4juce11AudioBufferIfEERNS0_10MidiBufferE");
 
-                         if (! inFile.empty())
-                             pluginProcessBlock = { info->dlpi_addr + inFile.begin, info->dlpi_addr + inFile.end };
+        if (! inFile.empty())
+            pluginProcessBlock = { info->dlpi_addr + inFile.begin, info->dlpi_addr + inFile.end };
 
-                         return 1;
-                     },
+        return 1;
+    },
                      nullptr);
 
     // The unwinder loads what it needs on its first use; that is not the plug-in's doing.
@@ -133,7 +132,6 @@ void attributeAllocation()
         processBlockAllocations.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
-
 
 //==============================================================================
 namespace
@@ -453,10 +451,10 @@ TEST (Vst3Validator, FollowsEveryParameterAutomatedIn32SampleSubBlocks)
                     if (p != target && target != parameters.size())
                         continue;
 
-                    const auto value = step % 16 == 0 ? 0.0f
-                                     : step % 16 == 1 ? 1.0f
-                                     : step < 64      ? (float) (step % 16) / 15.0f
-                                                      : random.nextFloat();
+                    const auto value = step % 16 == 0   ? 0.0f
+                                       : step % 16 == 1 ? 1.0f
+                                       : step < 64      ? (float) (step % 16) / 15.0f
+                                                        : random.nextFloat();
                     parameters[p]->setValue (value);
                 }
 
@@ -541,8 +539,7 @@ TEST (Vst3Validator, GivesEveryParameterBackFromASavedStateAndSavesTheSameBytesA
     juce::Random random (2612);
     constexpr int states = 20;
 
-    const auto randomise = [&]
-    {
+    const auto randomise = [&] {
         for (auto* parameter : parameters)
             parameter->setValueNotifyingHost (random.nextFloat());
 
@@ -600,8 +597,7 @@ TEST (Vst3Validator, OpensAndClosesTheEditorWhileAudioRunsOnAnotherThread)
     std::atomic<long> blocks { 0 };
     OutputCheck check;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (16, 256);
         juce::MidiBuffer midi;
         long long clock = 0;
@@ -675,8 +671,7 @@ TEST (Vst3Validator, AllocatesNothingInItsProcessBlockOnTheAudioThread)
         std::vector<std::pair<long, long>> perBlock;
         juce::Random random ((juce::int64) order);
 
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (channels, 512);
             juce::MidiBuffer midi;
             long long clock = 0;

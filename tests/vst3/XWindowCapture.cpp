@@ -53,8 +53,7 @@ std::vector<WindowInfo> windowTree (unsigned long window)
 
     XSync (d, False);
 
-    std::function<void (Window, int)> visit = [&] (Window w, int depth)
-    {
+    std::function<void (Window, int)> visit = [&] (Window w, int depth) {
         XWindowAttributes attributes {};
 
         if (XGetWindowAttributes (d, w, &attributes) == 0)

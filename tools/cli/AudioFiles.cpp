@@ -75,9 +75,9 @@ void removePendingFile()
 
 void removePendingFileOnSignals()
 {
-    static const bool installed = []
-    {
-        struct sigaction action {};
+    static const bool installed = [] {
+        struct sigaction action
+        {};
         action.sa_handler = removePendingFileAndStop;
         sigemptyset (&action.sa_mask);
         for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
@@ -89,9 +89,10 @@ void removePendingFileOnSignals()
 
 struct Target
 {
-    std::string path;     // links followed
+    std::string path; // links followed
     bool exists = false;
-    struct stat status {};
+    struct stat status
+    {};
 };
 
 // Follows links to the file they name and accepts only a regular file the user may write, or a
@@ -254,13 +255,13 @@ Reader::~Reader()
 std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& error)
 {
     const auto path = source.getFullPathName().toStdString();
-    const auto fail = [&] (const juce::String& reason)
-    {
+    const auto fail = [&] (const juce::String& reason) {
         error = "cannot read " + source.getFullPathName() + ": " + reason;
         return std::unique_ptr<Reader>();
     };
 
-    struct stat status {};
+    struct stat status
+    {};
     if (::stat (path.c_str(), &status) != 0)
         return fail (errno == ENOENT ? juce::String ("no such file") : systemReason (errno));
     if (S_ISDIR (status.st_mode))
@@ -330,8 +331,7 @@ void Writer::discard()
 std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleRate, int channels,
                                         juce::int64 expectedFrames, juce::String& error)
 {
-    const auto fail = [&] (const juce::String& reason)
-    {
+    const auto fail = [&] (const juce::String& reason) {
         error = "cannot write " + output.getFullPathName() + ": " + reason;
         return std::unique_ptr<Writer>();
     };
@@ -416,8 +416,7 @@ bool Writer::write (const float* interleaved, int frames, juce::String& error)
 
 bool Writer::commit (juce::String& error)
 {
-    const auto fail = [&] (const juce::String& reason)
-    {
+    const auto fail = [&] (const juce::String& reason) {
         error = "cannot write " + displayName + ": " + reason;
         discard();
         return false;

@@ -9,7 +9,12 @@
 const std::vector<std::pair<double, double>>& DemoScene::sibilantBursts()
 {
     static const std::vector<std::pair<double, double>> bursts {
-        { 0.55, 0.18 }, { 1.40, 0.22 }, { 2.30, 0.15 }, { 3.10, 0.25 }, { 4.05, 0.18 }, { 4.95, 0.20 },
+        { 0.55, 0.18 },
+        { 1.40, 0.22 },
+        { 2.30, 0.15 },
+        { 3.10, 0.25 },
+        { 4.05, 0.18 },
+        { 4.95, 0.20 },
     };
     return bursts;
 }
@@ -35,7 +40,7 @@ std::vector<float> voice (int numSamples, float fs)
         {
             const auto f = pitch * (float) h;
             const auto formant = 1.0f / (1.0f + std::pow ((f - 700.0f) / 500.0f, 2.0f))
-                               + 0.5f / (1.0f + std::pow ((f - 1800.0f) / 600.0f, 2.0f));
+                                 + 0.5f / (1.0f + std::pow ((f - 1800.0f) / 600.0f, 2.0f));
             sample += formant / (float) h * std::sin ((float) h * phase);
         }
 

@@ -65,7 +65,7 @@ bool parseParameterValue (juce::RangedAudioParameter& parameter, const juce::Str
     if (! inReach || ! (value >= range.start && value <= range.end))
     {
         error = "value " + text + " for " + id + " is outside its range " + juce::String (range.start) + " to "
-              + juce::String (range.end);
+                + juce::String (range.end);
         return false;
     }
     return true;
@@ -160,7 +160,8 @@ bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
 
     // A folder or device given as output is refused when the run checks its target.
-    struct stat status {};
+    struct stat status
+    {};
     const auto isOther = ::stat (options.output.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode);
     if (! isOther && AudioFiles::outputFormatFor (options.output) == 0)
     {
@@ -180,7 +181,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     if (channels != 4 && channels != 9 && channels != 16)
     {
         error = options.input.getFileName() + " has " + juce::String (channels)
-              + " channels; ambisonic input needs 4, 9 or 16 (orders 1 to 3)";
+                + " channels; ambisonic input needs 4, 9 or 16 (orders 1 to 3)";
         return false;
     }
 
@@ -299,13 +300,13 @@ namespace
 juce::String describeNonFinite (const RenderCommand::Summary& summary)
 {
     return "replaced " + juce::String (summary.nonFiniteSamples) + " non-finite input samples (NaN or infinity) by 0, the first at frame "
-         + juce::String (summary.firstNonFiniteFrame) + " of channel " + juce::String (summary.firstNonFiniteChannel);
+           + juce::String (summary.firstNonFiniteFrame) + " of channel " + juce::String (summary.firstNonFiniteChannel);
 }
 
 juce::String describeShortInput (const RenderCommand::Options& options, const RenderCommand::Summary& summary)
 {
     return options.input.getFileName() + " is shorter than its header claims; rendered the " + juce::String (summary.frames)
-         + " frames it holds";
+           + " frames it holds";
 }
 
 void printWarnings (std::ostream& err, const RenderCommand::Options& options, const RenderCommand::Summary& summary)
@@ -380,9 +381,15 @@ int runDemo (std::ostream& out, std::ostream& err)
 
     // Steer a sharp beam at the voice; a low threshold and a fast attack catch each "s".
     options.parameters = {
-        { ParameterIds::virtualMicAzimuth, DemoScene::voiceAzimuth }, { ParameterIds::virtualMicElevation, DemoScene::voiceElevation },
-        { ParameterIds::virtualMicFocus, 100.0f }, { ParameterIds::bandCentre, 6500.0f }, { ParameterIds::bandWidth, 1.0f },
-        { ParameterIds::threshold, -40.0f }, { ParameterIds::ratio, 6.0f }, { ParameterIds::attackTime, 5.0f }, { ParameterIds::releaseTime, 60.0f },
+        { ParameterIds::virtualMicAzimuth, DemoScene::voiceAzimuth },
+        { ParameterIds::virtualMicElevation, DemoScene::voiceElevation },
+        { ParameterIds::virtualMicFocus, 100.0f },
+        { ParameterIds::bandCentre, 6500.0f },
+        { ParameterIds::bandWidth, 1.0f },
+        { ParameterIds::threshold, -40.0f },
+        { ParameterIds::ratio, 6.0f },
+        { ParameterIds::attackTime, 5.0f },
+        { ParameterIds::releaseTime, 60.0f },
     };
 
     out << "demo scene: voice with sibilant bursts at azimuth " << DemoScene::voiceAzimuth << ", elevation "

@@ -46,9 +46,7 @@ struct TableRecipe
 };
 
 const std::vector<TableRecipe> allRecipes {
-    { 12, 5, "icosahedron" }, { 24, 7, "octahedral" },   { 48, 9, "octahedral" },
-    { 70, 11, "antipodal" },  { 94, 13, "antipodal" },   { 120, 15, "icosahedral" },
-    { 156, 17, "antipodal" }, { 204, 19, "antipodal" },  { 240, 21, "antipodal" }
+    { 12, 5, "icosahedron" }, { 24, 7, "octahedral" }, { 48, 9, "octahedral" }, { 70, 11, "antipodal" }, { 94, 13, "antipodal" }, { 120, 15, "icosahedral" }, { 156, 17, "antipodal" }, { 204, 19, "antipodal" }, { 240, 21, "antipodal" }
 };
 
 int strengthOf (int rows)
@@ -89,8 +87,8 @@ Mat3 rotationAbout (Vec3 axis, double angle)
     axis = normalised (axis);
     const double c = std::cos (angle), s = std::sin (angle), k = 1.0 - c;
     const double x = axis[0], y = axis[1], z = axis[2];
-    return { c + x * x * k,     x * y * k - z * s, x * z * k + y * s,
-             y * x * k + z * s, c + y * y * k,     y * z * k - x * s,
+    return { c + x * x * k, x * y * k - z * s, x * z * k + y * s,
+             y * x * k + z * s, c + y * y * k, y * z * k - x * s,
              z * x * k - y * s, z * y * k + x * s, c + z * z * k };
 }
 
@@ -139,7 +137,10 @@ void kernel (int t, double z, double& value, double& slope)
     {
         const double p2 = ((2 * l + 1) * z * p1 - l * p0) / (l + 1);
         const double d2 = d0 + (2 * l + 1) * p1;
-        p0 = p1; p1 = p2; d0 = d1; d1 = d2;
+        p0 = p1;
+        p1 = p2;
+        d0 = d1;
+        d1 = d2;
         value += (2 * l + 3) * p1;
         slope += (2 * l + 3) * d1;
     }
@@ -154,7 +155,8 @@ double legendre (int l, double z)
     for (int k = 1; k < l; ++k)
     {
         const double p2 = ((2 * k + 1) * z * p1 - k * p0) / (k + 1);
-        p0 = p1; p1 = p2;
+        p0 = p1;
+        p1 = p2;
     }
     return p1;
 }
@@ -261,7 +263,9 @@ double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, 
         }
         if (slope >= 0)
         {
-            s.clear(); y.clear(); rho.clear();
+            s.clear();
+            y.clear();
+            rho.clear();
             continue;
         }
 
@@ -283,7 +287,9 @@ double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, 
         {
             if (s.empty())
                 break;
-            s.clear(); y.clear(); rho.clear();
+            s.clear();
+            y.clear();
+            rho.clear();
             continue;
         }
 
@@ -299,9 +305,13 @@ double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, 
         {
             if (s.size() == memory)
             {
-                s.erase (s.begin()); y.erase (y.begin()); rho.erase (rho.begin());
+                s.erase (s.begin());
+                y.erase (y.begin());
+                rho.erase (rho.begin());
             }
-            s.push_back (sk); y.push_back (yk); rho.push_back (1.0 / sy);
+            s.push_back (sk);
+            y.push_back (yk);
+            rho.push_back (1.0 / sy);
         }
         p.swap (pNew);
         g.swap (gNew);
@@ -316,7 +326,9 @@ double minimise (int t, const std::vector<Mat3>& group, std::vector<double>& p, 
                 for (size_t c = 0; c < 3; ++c)
                     p[3 * k + c] = v[c];
             }
-            s.clear(); y.clear(); rho.clear();
+            s.clear();
+            y.clear();
+            rho.clear();
             e = energy (t, group, p, g);
         }
     }
