@@ -74,6 +74,10 @@ private:
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
                            SIMDFloat* lastParts) noexcept;
 
+    void filterGroupTriple (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                            SIMDFloat* lastParts) noexcept;
+
     void filterGroupPairs (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
                            SIMDFloat* lastParts) noexcept;
