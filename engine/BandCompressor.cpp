@@ -70,11 +70,8 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         if (! std::isfinite (y))
             y = 0.0f;
 
-        gains[static_cast<size_t> (i)] = y;
+        gains[static_cast<size_t> (i)] = Decibels::gainToDecibels (y);
     }
-
-    for (int i = 0; i < n; ++i)
-        gains[static_cast<size_t> (i)] = Decibels::gainToDecibels (gains[static_cast<size_t> (i)]);
 
     auto g = gainState;
 
@@ -113,14 +110,25 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         gains[static_cast<size_t> (i)] = g + makeupGain;
     }
 
+    // Where the gain change holds (the level below the knee, or the smoother settled) the
+    // power of the same value comes out the same, so it is taken once for the whole run.
+    auto lastDecibels = gains[0];
+    auto lastGain = Decibels::decibelsToGain (lastDecibels);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto out = Decibels::decibelsToGain (gains[static_cast<size_t> (i)]);
+        const auto decibels = gains[static_cast<size_t> (i)];
 
-        gains[static_cast<size_t> (i)] = out;
+        if (decibels != lastDecibels)
+        {
+            lastDecibels = decibels;
+            lastGain = Decibels::decibelsToGain (decibels);
+        }
+
+        gains[static_cast<size_t> (i)] = lastGain;
 
         if (gainOut != nullptr)
-            gainOut[i] = out;
+            gainOut[i] = lastGain;
     }
 
     rmsState = y;
