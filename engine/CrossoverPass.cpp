@@ -133,6 +133,25 @@ void CrossoverPass::expandCurrent (SIMDFloat* set) const noexcept
 
 void CrossoverPass::stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept
 {
+#if JUCE_INTEL && (defined(__GNUC__) || defined(__clang__))
+    // The 512-bit instruction set brings twice the registers, enough for every glide's
+    // position and increment; the arithmetic is the same.
+    if (registerWidth() >= 512)
+        stepGlidesInMoreRegisters (run, numSamples);
+    else
+#endif
+        stepGlidesWith (run, numSamples);
+}
+
+#if JUCE_INTEL && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target ("avx512f"), flatten)) void CrossoverPass::stepGlidesInMoreRegisters (SIMDFloat* run, int numSamples) noexcept
+{
+    stepGlidesWith (run, numSamples);
+}
+#endif
+
+inline void CrossoverPass::stepGlidesWith (SIMDFloat* run, int numSamples) noexcept
+{
     // Two glides per vector of doubles, each over the whole span, in the arithmetic of
     // PoleZeroGlide::advance; leaders that do not glide keep their sets.
     using Pair = double __attribute__ ((vector_size (16)));
