@@ -54,25 +54,11 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         crest = crestBuffer.getReadPointer (0);
     }
 
-    // Four passes over the block, each with one kind of work, so that the independent
-    // logarithms and powers of neighbouring samples overlap instead of waiting on the two
-    // recurrences; every sample takes the same operations as in one combined loop.
-    // gains holds the level memory, then the level, then the gain change, then the gain.
+    // Two passes over the block: the level and gain-change recurrences side by side, with the
+    // logarithm between them overlapping both chains' waits, then the powers, independent of
+    // one another. Every sample takes the same operations as in one combined loop. gains holds
+    // the gain change, then the gain.
     auto y = rmsState;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto x = input[i];
-        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
-
-        // A non-finite sample would otherwise stay in the level memory for good and leave
-        // no gain change that is a number; it counts as silence and the memory restarts.
-        if (! std::isfinite (y))
-            y = 0.0f;
-
-        gains[static_cast<size_t> (i)] = Decibels::gainToDecibels (y);
-    }
-
     auto g = gainState;
 
     for (int i = 0; i < n; ++i)
@@ -88,7 +74,15 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
             e = time > 0.0f ? std::exp (-1000.0f / (time * fs)) : 0.0f;
         }
 
-        const auto level = gains[static_cast<size_t> (i)];
+        const auto x = input[i];
+        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
+
+        // A non-finite sample would otherwise stay in the level memory for good and leave
+        // no gain change that is a number; it counts as silence and the memory restarts.
+        if (! std::isfinite (y))
+            y = 0.0f;
+
+        const auto level = Decibels::gainToDecibels (y);
 
         float curve;
 
