@@ -54,28 +54,11 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         crest = crestBuffer.getReadPointer (0);
     }
 
-    // Four passes over the block, each with one kind of work, so that the independent
-    // logarithms and powers of neighbouring samples overlap instead of waiting on the two
-    // recurrences; every sample takes the same operations as in one combined loop.
-    // gains holds the level memory, then the level, then the gain change, then the gain.
+    // Two passes over the block: the level and gain-change recurrences side by side, with the
+    // logarithm between them overlapping both chains' waits, then the powers, independent of
+    // one another. Every sample takes the same operations as in one combined loop. gains holds
+    // the gain change, then the gain.
     auto y = rmsState;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto x = input[i];
-        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
-
-        // A non-finite sample would otherwise stay in the level memory for good and leave
-        // no gain change that is a number; it counts as silence and the memory restarts.
-        if (! std::isfinite (y))
-            y = 0.0f;
-
-        gains[static_cast<size_t> (i)] = y;
-    }
-
-    for (int i = 0; i < n; ++i)
-        gains[static_cast<size_t> (i)] = Decibels::gainToDecibels (gains[static_cast<size_t> (i)]);
-
     auto g = gainState;
 
     for (int i = 0; i < n; ++i)
@@ -91,7 +74,15 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
             e = time > 0.0f ? std::exp (-1000.0f / (time * fs)) : 0.0f;
         }
 
-        const auto level = gains[static_cast<size_t> (i)];
+        const auto x = input[i];
+        y = std::sqrt ((1.0f - c) * x * x + c * y * y);
+
+        // A non-finite sample would otherwise stay in the level memory for good and leave
+        // no gain change that is a number; it counts as silence and the memory restarts.
+        if (! std::isfinite (y))
+            y = 0.0f;
+
+        const auto level = Decibels::gainToDecibels (y);
 
         float curve;
 
@@ -113,14 +104,25 @@ void BandCompressor::process (const float* input, int numSamples, float* gainOut
         gains[static_cast<size_t> (i)] = g + makeupGain;
     }
 
+    // Where the gain change holds (the level below the knee, or the smoother settled) the
+    // power of the same value comes out the same, so it is taken once for the whole run.
+    auto lastDecibels = gains[0];
+    auto lastGain = Decibels::decibelsToGain (lastDecibels);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto out = Decibels::decibelsToGain (gains[static_cast<size_t> (i)]);
+        const auto decibels = gains[static_cast<size_t> (i)];
 
-        gains[static_cast<size_t> (i)] = out;
+        if (decibels != lastDecibels)
+        {
+            lastDecibels = decibels;
+            lastGain = Decibels::decibelsToGain (decibels);
+        }
+
+        gains[static_cast<size_t> (i)] = lastGain;
 
         if (gainOut != nullptr)
-            gainOut[i] = out;
+            gainOut[i] = lastGain;
     }
 
     rmsState = y;

@@ -133,6 +133,25 @@ void CrossoverPass::expandCurrent (SIMDFloat* set) const noexcept
 
 void CrossoverPass::stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept
 {
+#if JUCE_INTEL && (defined(__GNUC__) || defined(__clang__))
+    // The 512-bit instruction set brings twice the registers, enough for every glide's
+    // position and increment; the arithmetic is the same.
+    if (registerWidth() >= 512)
+        stepGlidesInMoreRegisters (run, numSamples);
+    else
+#endif
+        stepGlidesWith (run, numSamples);
+}
+
+#if JUCE_INTEL && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target ("avx512f"), flatten)) void CrossoverPass::stepGlidesInMoreRegisters (SIMDFloat* run, int numSamples) noexcept
+{
+    stepGlidesWith (run, numSamples);
+}
+#endif
+
+inline void CrossoverPass::stepGlidesWith (SIMDFloat* run, int numSamples) noexcept
+{
     // Two glides per vector of doubles, each over the whole span, in the arithmetic of
     // PoleZeroGlide::advance; leaders that do not glide keep their sets.
     using Pair = double __attribute__ ((vector_size (16)));
@@ -280,7 +299,9 @@ struct WideLanes
     __attribute__ ((target ("avx"))) static Vector expand (float value) noexcept { return { _mm256_set1_ps (value) }; }
 };
 
-// Four groups per 512-bit register.
+// Four groups per 512-bit register; with three, the fourth quarter stays silent (zero in, zero
+// state) and is never stored, so three groups take one pass instead of a pair and a lone one.
+template <int usedGroups>
 struct WidestLanes
 {
     struct Vector
@@ -293,14 +314,18 @@ struct WidestLanes
     };
 
     using Narrow = juce::dsp::SIMDRegister<float>;
-    static constexpr int groups = 4;
+    static constexpr int groups = usedGroups;
 
     __attribute__ ((target ("avx512f"))) static Vector gather (const Narrow* first, ptrdiff_t stride) noexcept
     {
-        auto x = _mm512_castps128_ps512 (first->value);
+        auto x = _mm512_zextps128_ps512 (first->value);
         x = _mm512_insertf32x4 (x, first[stride].value, 1);
         x = _mm512_insertf32x4 (x, first[2 * stride].value, 2);
-        return { _mm512_insertf32x4 (x, first[3 * stride].value, 3) };
+
+        if constexpr (groups > 3)
+            x = _mm512_insertf32x4 (x, first[3 * stride].value, 3);
+
+        return { x };
     }
 
     __attribute__ ((target ("avx512f"))) static void scatter (Vector x, Narrow* first, ptrdiff_t stride) noexcept
@@ -406,7 +431,14 @@ __attribute__ ((target ("avx512f"), flatten)) void CrossoverPass::filterGroupQua
     SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples, const SIMDFloat* coefficients,
     int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
 {
-    filterLanes<WidestLanes> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+    filterLanes<WidestLanes<4>> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+}
+
+__attribute__ ((target ("avx512f"), flatten)) void CrossoverPass::filterGroupTriple (
+    SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples, const SIMDFloat* coefficients,
+    int setStride, const float* gains, bool monitor, SIMDFloat* lastParts) noexcept
+{
+    filterLanes<WidestLanes<3>> (samples, stride, firstGroup, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
 }
 
 __attribute__ ((target ("avx"), flatten)) void CrossoverPass::filterGroupPairs (
@@ -493,8 +525,16 @@ void CrossoverPass::filterGroups (SIMDFloat* samples, size_t stride, int numGrou
     const auto width = availableRegisterWidth();
 
     if (width >= 512)
+    {
         for (; g + 3 < numGroups; g += 4)
             filterGroupQuads (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+
+        if (g + 3 == numGroups)
+        {
+            filterGroupTriple (samples, stride, g, start, numSamples, coefficients, setStride, gains, monitor, lastParts);
+            g += 3;
+        }
+    }
 
     if (width >= 256)
     {

@@ -63,6 +63,8 @@ private:
     // numSamples ordinary glide steps of every gliding filter (none of them may end its glide
     // in that span), writing each sample's expanded leader sets into run.
     void stepGlidesTogether (SIMDFloat* run, int numSamples) noexcept;
+    void stepGlidesWith (SIMDFloat* run, int numSamples) noexcept;
+    void stepGlidesInMoreRegisters (SIMDFloat* run, int numSamples) noexcept;
 
     // Runs numGroups groups over samples start to start + numSamples; the coefficient sets of
     // sample i start at coefficients + i * setStride (a stride of 0 for coefficients that hold).
@@ -73,6 +75,10 @@ private:
     void filterGroupQuads (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
                            SIMDFloat* lastParts) noexcept;
+
+    void filterGroupTriple (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
+                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,
+                            SIMDFloat* lastParts) noexcept;
 
     void filterGroupPairs (SIMDFloat* samples, size_t stride, int firstGroup, int start, int numSamples,
                            const SIMDFloat* coefficients, int setStride, const float* gains, bool monitor,

@@ -108,6 +108,31 @@ void InterpolatingIIRFilter::processInSeries (InterpolatingIIRFilter& first, Int
     auto& block = context.getOutputBlock();
     constexpr auto steadyOrder = PoleZeroGlide::glidingOrder;
 
+    if (first.isGliding && second.isGliding && first.order == steadyOrder && second.order == steadyOrder
+        && block.getNumChannels() > 0)
+    {
+        // While both take ordinary glide steps, both glides go side by side and both
+        // recurrences in one pass; the rest of the block goes on below.
+        const auto numSamples = static_cast<int> (block.getNumSamples());
+        const auto steps = std::min ({ numSamples, first.numSteps - first.stepCounter, second.numSteps - second.stepCounter });
+
+        if (steps > 0)
+        {
+            glideInSeries (first, second, block.getChannelPointer (0), steps);
+
+            if (steps < numSamples)
+            {
+                auto rest = block.getSubBlock (static_cast<size_t> (steps));
+                processInSeries (first, second, juce::dsp::ProcessContextReplacing<float> (rest));
+                return;
+            }
+
+            first.snapState();
+            second.snapState();
+            return;
+        }
+    }
+
     // While either glides, or for other orders, one filter after the other; a second call to
     // beginProcess finds nothing new.
     if (first.isGliding || second.isGliding || first.order != steadyOrder || second.order != steadyOrder
@@ -138,6 +163,66 @@ void InterpolatingIIRFilter::processInSeries (InterpolatingIIRFilter& first, Int
     std::copy (sb, sb + steadyOrder, second.state);
     first.snapState();
     second.snapState();
+}
+
+void InterpolatingIIRFilter::glideInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second, float* samples,
+                                            int numSamples) noexcept
+{
+    // The two glides in the two halves of one vector of doubles, in the arithmetic of
+    // PoleZeroGlide::advanceRun; numSamples ordinary steps of each.
+    using Pair = double __attribute__ ((vector_size (16)));
+    constexpr auto glideOrder = PoleZeroGlide::glidingOrder;
+    constexpr int parts = 2 * PoleZeroGlide::numEntries;
+    InterpolatingIIRFilter* filters[] { &first, &second };
+
+    Pair position[parts], increment[parts];
+
+    for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& p = filters[side]->currentPolesZeros.getReference (e);
+            const auto& d = filters[side]->polesZerosIncrements.getReference (e);
+            position[2 * e][side] = p.real();
+            position[2 * e + 1][side] = p.imag();
+            increment[2 * e][side] = d.real();
+            increment[2 * e + 1][side] = d.imag();
+        }
+
+    float c[2][PoleZeroGlide::numEntries] {};
+    float s[2][glideOrder];
+
+    for (int side = 0; side < 2; ++side)
+        std::copy (filters[side]->state, filters[side]->state + glideOrder, s[side]);
+
+    const auto ca = [&c] (size_t k) { return c[0][k]; };
+    const auto cb = [&c] (size_t k) { return c[1][k]; };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int j = 0; j < parts; ++j)
+            position[j] += increment[j];
+
+        coefficientsFromPolesZeroParts (position, [&c] (int k, Pair value) {
+            c[0][k] = static_cast<float> (value[0]);
+            c[1][k] = static_cast<float> (value[1]);
+        });
+
+        samples[i] = IIRRecurrence::tick<glideOrder> (IIRRecurrence::tick<glideOrder> (samples[i], ca, s[0]), cb, s[1]);
+    }
+
+    for (int side = 0; side < 2; ++side)
+    {
+        auto& filter = *filters[side];
+
+        for (int e = 0; e < PoleZeroGlide::numEntries; ++e)
+            filter.currentPolesZeros.set (e, { position[2 * e][side], position[2 * e + 1][side] });
+
+        for (int k = 0; k < PoleZeroGlide::numEntries; ++k)
+            filter.currentCoefficients.set (k, c[side][k]);
+
+        std::copy (s[side], s[side] + glideOrder, filter.state);
+        filter.stepCounter += numSamples;
+    }
 }
 
 template <int recurrenceOrder>

@@ -26,7 +26,8 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
 
     // first.process, then second.process, on the same context: in one pass over the samples
-    // when neither glides, so that the two recurrences overlap. The result is the same.
+    // when neither glides, or while both glide, so that the two recurrences overlap. The
+    // result is the same.
     static void processInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second,
                                  const juce::dsp::ProcessContextReplacing<float>& context);
 
@@ -58,6 +59,11 @@ private:
 
     template <int recurrenceOrder>
     void filterSamples (float* samples, int numSamples) noexcept;
+
+    // numSamples ordinary glide steps of two second-order filters, first then second on
+    // each sample; neither may end its glide in that span.
+    static void glideInSeries (InterpolatingIIRFilter& first, InterpolatingIIRFilter& second, float* samples,
+                               int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (InterpolatingIIRFilter)
 };

@@ -331,15 +331,24 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
         InterpolatingIIRFilter::processInSeries (*detectorHighPass, *detectorLowPass, context);
     }
 
-    const auto a = meterCoefficient;
-    const auto bandRms = n > 0 ? detector.getRMSLevel (0, 0, n) : 0.0f;
-    bandLevel.exchange ((1.0f - a) * bandLevel.load() + a * bandRms);
-
     compressor.process (detector.getReadPointer (0), n, blockGains.data());
 
+    // The band's and the gains' sums of squares in one pass, so that the two sums' chains
+    // overlap; the band's takes the buffer's own RMS steps (in double).
+    const auto* bandSamples = detector.getReadPointer (0);
+    double bandSum = 0.0;
     float sumOfSquares = 0.0f;
     for (int i = 0; i < n; ++i)
+    {
+        const auto sample = bandSamples[i];
+        bandSum += sample * sample;
         sumOfSquares += blockGains[(size_t) i] * blockGains[(size_t) i];
+    }
+
+    const auto a = meterCoefficient;
+    const auto bandRms = n > 0 && ! detector.hasBeenCleared() ? static_cast<float> (std::sqrt (bandSum / n)) : 0.0f;
+    bandLevel.exchange ((1.0f - a) * bandLevel.load() + a * bandRms);
+
     const auto gainRms = n > 0 ? std::sqrt (sumOfSquares / (float) n) : 0.0f;
     gainLevel.exchange ((1.0f - a) * gainLevel.load() + a * gainRms);
 

@@ -362,8 +362,9 @@ TEST (AllocationCounterCheck, SeesTheCopyOfAFrameworkArray)
     EXPECT_GT (heapUses.count(), 0u);
 }
 
-// The detector band runs its two filters in one pass when neither glides; blocks that start,
-// run and end glides on either filter must give, bit for bit, what the two passes give.
+// The detector band runs its two filters in one pass when neither glides or both take ordinary
+// glide steps; blocks that start, run and end glides on either filter must give, bit for bit,
+// what the two passes give.
 TEST (MonoFilterPair, InSeriesGivesWhatOneFilterAfterTheOtherGives)
 {
     const auto make = [] { return std::make_unique<InterpolatingIIRFilter> (Coefficients::makeLowPass (44100.0, 20.0f)); };
