@@ -1,5 +1,7 @@
 #include "tools/cli/RenderCommand.h"
 
+#include "ambisonics/SphericalHarmonics.h"
+#include "engine/Decibels.h"
 #include "engine/ParameterTable.h"
 #include "engine/SibilixAudioProcessor.h"
 #include "engine/StateSanitiser.h"
@@ -70,8 +72,6 @@ bool parseParameterValue (juce::RangedAudioParameter& parameter, const juce::Str
     }
     return true;
 }
-
-float decibels (float gain) { return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f; }
 
 // Mean square of a 5 to 8 kHz band of one channel: how loud the sibilance is.
 double sibilantBandPower (const juce::AudioBuffer<float>& audio, int channel, double sampleRate)
@@ -185,7 +185,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
         return false;
     }
 
-    const auto order = (int) std::lround (std::sqrt ((double) channels)) - 1;
+    const auto order = orderFromChannelCount (channels);
     OfflineHost host (createProcessorAsPluginWrapper());
     auto* processor = dynamic_cast<SibilixAudioProcessor*> (&host.processor());
     jassert (processor != nullptr);
@@ -252,7 +252,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
         const auto& gains = processor->getBlockGains();
         for (int i = 0; i < n; ++i)
         {
-            const auto reduction = -decibels (gains[(size_t) i]);
+            const auto reduction = -Decibels::gainToDecibels (gains[(size_t) i]);
             summary.peakReductionDb = juce::jmax (summary.peakReductionDb, reduction);
             reductionSum += reduction;
             if (reduction > 0.5f)
