@@ -26,7 +26,6 @@ struct SibilixAudioProcessorTestAccess
     }
 
     static int activeGroups (SibilixAudioProcessor& p) { return p.crossoverLowPass[0]->activeGroups; }
-    static int detectorInterval (SibilixAudioProcessor& p) { return p.orderDetector.interval; }
     static float meterCoefficient (SibilixAudioProcessor& p) { return p.meterCoefficient; }
 
     // Glide lengths of the detector's low-pass and high-pass.
