@@ -34,11 +34,12 @@ void printHelp (std::ostream& out)
            "  0  done\n"
            "  "
         << RenderCommand::runFailure
-        << "  failed while running: an input it cannot read, an output it cannot write, a full disk\n"
+        << "  failed while running: an input it cannot read, an output it cannot write, a full disk,\n"
+           "     out of memory\n"
            "  "
         << RenderCommand::usageError
         << "  usage error: an unknown command, option or parameter, a malformed, repeated or\n"
-           "     out-of-range value, an output extension it does not write\n";
+           "     out-of-range value, an empty IN or OUT, an output extension it does not write\n";
 }
 
 // Output lost to a full disk or a closed pipe must not end in success.
