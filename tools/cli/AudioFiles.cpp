@@ -562,21 +562,25 @@ std::unique_ptr<Writer> Writer::create (const std::string& output, double sample
     if (mayOutgrowWav)
         format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
 
-    const auto temporaryName = temporaryNameFor (target.name, target.folder);
     removePendingFileOnSignals();
 
     // Marked only once it exists, with the signals held back meanwhile: a handler must neither
     // miss the file nor remove one of the same name that another run made first.
     const auto signals = terminatingSignals();
-    sigset_t previous;
-    pthread_sigmask (SIG_BLOCK, &signals, &previous);
-    std::memcpy (pendingName, temporaryName.c_str(), temporaryName.size() + 1);
-    pendingFolder = target.folder;
-    writer->descriptor = ::openat (target.folder, temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const auto creationError = errno;
-    if (writer->descriptor >= 0)
-        pendingExists = 1;
-    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    auto creationError = EEXIST;
+    for (int attempt = 0; attempt < 100 && writer->descriptor < 0 && creationError == EEXIST; ++attempt)
+    {
+        const auto temporaryName = temporaryNameFor (target.name, target.folder);
+        sigset_t previous;
+        pthread_sigmask (SIG_BLOCK, &signals, &previous);
+        std::memcpy (pendingName, temporaryName.c_str(), temporaryName.size() + 1);
+        pendingFolder = target.folder;
+        writer->descriptor = ::openat (target.folder, temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        creationError = errno;
+        if (writer->descriptor >= 0)
+            pendingExists = 1;
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    }
     if (writer->descriptor < 0)
         return fail ("cannot create a file in its folder: " + systemReason (creationError));
 
