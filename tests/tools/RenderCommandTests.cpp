@@ -40,7 +40,8 @@ struct Launch
     std::vector<std::string> bytes;       // arguments as bytes, used instead of args when given
     int closedStream = -1;                // 0, 1 or 2: closed when the tool starts
     rlim_t addressSpace = RLIM_INFINITY;
-    bool removeFolder = false; // the working folder is deleted before the tool starts
+    bool removeFolder = false;       // the working folder is deleted before the tool starts
+    std::vector<int> ignoredSignals; // ignored when the tool starts, as under nohup
 };
 
 Launch withBytes (std::vector<std::string> arguments)
@@ -97,6 +98,8 @@ public:
             for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
                 if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
                     std::signal (signalNumber, SIG_DFL);
+            for (auto signalNumber : launch.ignoredSignals)
+                std::signal (signalNumber, SIG_IGN);
             const rlimit limit { launch.fileSizeLimit, launch.fileSizeLimit };
             const rlimit space { launch.addressSpace, launch.addressSpace };
             const auto ok = ::chdir (directory.c_str()) == 0 && ::setrlimit (RLIMIT_FSIZE, &limit) == 0
@@ -669,6 +672,25 @@ TEST_F (RenderCommand, RemovesItsTemporaryFileWhenASignalStopsIt)
         EXPECT_EQ (run.signal, signalNumber) << run.output;
         EXPECT_EQ (namesIn (folder), juce::StringArray ({ "in.wav" })) << signalNumber;
     }
+}
+
+// A signal the caller ignores (as nohup ignores a hang-up) stays ignored: the run goes on.
+TEST_F (RenderCommand, KeepsIgnoringTheSignalsItsCallerIgnores)
+{
+    input (5 * 48000);
+    Launch launch { { "render", "in.wav", "out.wav", "--block", "1" } };
+    launch.ignoredSignals = { SIGHUP, SIGUSR1 };
+    Sibilix child (folder, launch);
+    for (int i = 0; i < 5000 && namesIn (folder).size() < 2; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (namesIn (folder).size(), 2) << "no temporary file appeared";
+    ::kill (child.id(), SIGHUP);
+    ::kill (child.id(), SIGUSR1);
+
+    const auto run = child.finish();
+    EXPECT_EQ (run.signal, 0);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).frames, 5 * 48000);
 }
 
 TEST_F (RenderCommand, AcceptsEveryBoundDescribePrints)
