@@ -18,15 +18,6 @@
 namespace
 {
 constexpr int maximumBlockSize = 65536;
-} // namespace
-
-// The level detector squares the beam of up to 16 channels after the band filters, and the
-// square must stay finite: below sqrt (FLT_MAX) = 2^64, less the headroom of the beam's gains
-// and the filters' overshoot, 2^8.
-const float RenderCommand::largestSample = 0x1p56f;
-
-namespace
-{
 
 // Option values are plain decimal numbers: the shared parse, with anything else (hexadecimal,
 // "inf", spaces) refused before it.
@@ -99,6 +90,11 @@ double sibilantBandPower (const juce::AudioBuffer<float>& audio, int channel, do
     return sum / juce::jmax (1, audio.getNumSamples());
 }
 } // namespace
+
+// The level detector squares the band-filtered beam of up to 16 channels, and the band level sums
+// those squares in float: a beam beyond sqrt (FLT_MAX), just under 2^64, overflows them. The bound
+// leaves 2^8 of that for the beam's gains and the band filters' overshoot.
+const float RenderCommand::largestSample = 0x1p56f;
 
 juce::StringArray RenderCommand::help()
 {
