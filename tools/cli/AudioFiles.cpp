@@ -248,7 +248,8 @@ std::string temporaryNameFor (const std::string& name, int folder)
     constexpr size_t randomLength = 6;
     const auto limit = ::fpathconf (folder, _PC_NAME_MAX);
     const auto maximum = (size_t) (limit > 0 ? std::min (limit, (long) NAME_MAX) : 255);
-    const auto kept = std::min (name.size(), maximum - 1 - ending.size() - randomLength);
+    const auto overhead = 1 + ending.size() + randomLength;
+    const auto kept = maximum > overhead ? std::min (name.size(), maximum - overhead) : size_t { 0 };
 
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static juce::Random random;
