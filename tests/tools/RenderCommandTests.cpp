@@ -826,6 +826,20 @@ struct Guards
 std::string withPath (const juce::File& folder, const std::string& name) { return folder.getFullPathName().toStdString() + "/" + name; }
 } // namespace
 
+// A FLAC as a streaming encoder writes it: its header gives 0 total samples, "length unknown".
+void writeStreamingFlac (const juce::File& flac, int frames)
+{
+    writeFile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 4, noise (4, frames));
+    juce::MemoryBlock data;
+    ASSERT_TRUE (flac.loadFileAsData (data));
+    auto* bytes = static_cast<unsigned char*> (data.getData());
+    ASSERT_EQ (std::memcmp (bytes, "fLaC", 4), 0);
+    // The 36-bit total in STREAMINFO, after the rate, channels and sample width.
+    bytes[21] &= 0xf0;
+    std::fill (bytes + 22, bytes + 26, 0);
+    ASSERT_TRUE (flac.replaceWithData (data.getData(), data.getSize()));
+}
+
 // Every name is the bytes given, resolved by the kernel: the file it names is written (or the run
 // refused), and nothing where a decoded, folded or expanded name would point.
 TEST_F (RenderCommand, WritesOnlyTheFileTheKernelResolves)
@@ -922,15 +936,7 @@ TEST_F (RenderCommand, EndsAsUsualWithAStandardStreamClosed)
 TEST_F (RenderCommand, RendersAStreamingFlacOfUnknownLengthWhole)
 {
     const auto flac = folder.getChildFile ("stream.flac");
-    writeFile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 4, noise (4, 48000));
-    juce::MemoryBlock data;
-    ASSERT_TRUE (flac.loadFileAsData (data));
-    auto* bytes = static_cast<unsigned char*> (data.getData());
-    ASSERT_EQ (std::memcmp (bytes, "fLaC", 4), 0);
-    // The 36-bit total in STREAMINFO, after the rate, channels and sample width.
-    bytes[21] &= 0xf0;
-    std::fill (bytes + 22, bytes + 26, 0);
-    ASSERT_TRUE (flac.replaceWithData (data.getData(), data.getSize()));
+    writeStreamingFlac (flac, 48000);
     SF_INFO info {};
     auto* header = sf_open (flac.getFullPathName().toRawUTF8(), SFM_READ, &info);
     ASSERT_NE (header, nullptr);
@@ -1129,7 +1135,9 @@ TEST_F (RenderCommand, TakesDoubleDashAsTheEndOfTheOptionsAndAnswersHelp)
 TEST_F (RenderCommand, WritesTheSameBytesForTheSameInput)
 {
     input();
-    const juce::StringArray outputs { "out.wav", "out.w64", "out.caf", "out.aiff", "out.flac" };
+    writeStreamingFlac (folder.getChildFile ("stream.flac"), 4800);
+    // The last: a WAV of a length not known beforehand, written as RF64 that becomes a WAV again.
+    const juce::StringArray outputs { "out.wav", "out.w64", "out.caf", "out.aiff", "out.flac", "stream.wav" };
     std::vector<std::string> first;
     for (int round = 0; round < 2; ++round)
     {
@@ -1137,7 +1145,8 @@ TEST_F (RenderCommand, WritesTheSameBytesForTheSameInput)
             juce::Thread::sleep (1100); // a time stamp in seconds moves on
         for (const auto& name : outputs)
         {
-            ASSERT_EQ (sibilix ({ "render", "in.wav", name }, folder).exitCode, 0) << name;
+            const auto* in = name == "stream.wav" ? "stream.flac" : "in.wav";
+            ASSERT_EQ (sibilix ({ "render", in, name }, folder).exitCode, 0) << name;
             const auto bytes = contentsOf (withPath (folder, name.toStdString()));
             if (round == 0)
                 first.push_back (bytes);
