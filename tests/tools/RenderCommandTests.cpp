@@ -861,6 +861,10 @@ TEST_F (RenderCommand, WritesOnlyTheFileTheKernelResolves)
     writeFile (folder.getChildFile ("src.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 9, noise (9, 1200));
     const auto gone = at ("gone");
     const auto atRoot = "/sibilix-guard-" + std::to_string (::getpid()) + ".wav";
+    // Removed however the test ends: it lies outside the test's folder.
+    const std::unique_ptr<const std::string, void (*) (const std::string*)> removeAtRoot (&atRoot, [] (const std::string* path) {
+        ::unlink (path->c_str());
+    });
     guards.place (atRoot);
 
     const auto inPath = at ("in.wav");
@@ -911,7 +915,6 @@ TEST_F (RenderCommand, WritesOnlyTheFileTheKernelResolves)
         guards.expectUntouched (shown.toStdString());
     }
     EXPECT_TRUE (folder.getChildFile ("link.wav").isSymbolicLink());
-    ::unlink (atRoot.c_str());
 }
 
 // A closed standard stream takes /dev/null; the progress lines of a long input go nowhere and
