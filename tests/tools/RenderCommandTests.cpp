@@ -865,7 +865,8 @@ TEST_F (RenderCommand, WritesOnlyTheFileTheKernelResolves)
     const std::unique_ptr<const std::string, void (*) (const std::string*)> removeAtRoot (&atRoot, [] (const std::string* path) {
         ::unlink (path->c_str());
     });
-    guards.place (atRoot);
+    if (::geteuid() == 0) // only root may write there, as the old resolution did
+        guards.place (atRoot);
 
     const auto inPath = at ("in.wav");
     struct Case
