@@ -43,7 +43,7 @@ public:
     juce::Array<std::complex<double>> targetPolesZeros;
     juce::Array<std::complex<double>> currentPolesZeros;
     juce::Array<std::complex<double>> polesZerosIncrements;
-    juce::HeapBlock<float> stateStorage;
+    juce::HeapBlock<float, true> stateStorage; // true: a failed allocation throws
     float* state = nullptr;
     size_t order = 0;
     bool isGliding = false;

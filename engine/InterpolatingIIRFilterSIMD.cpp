@@ -12,6 +12,22 @@ float* lanesOf (juce::dsp::SIMDRegister<float>* samples) noexcept
 {
     return reinterpret_cast<float*> (samples);
 }
+
+// The framework's allocating block writes into its allocation without checking it; this lays the
+// block out alike in storage whose allocation throws when it fails.
+template <typename Sample>
+juce::dsp::AudioBlock<Sample> allocateBlock (juce::HeapBlock<char, true>& storage, size_t channels, size_t samples)
+{
+    constexpr size_t alignment = sizeof (juce::dsp::SIMDRegister<float>);
+    const auto channelBytes = (sizeof (Sample) * samples + alignment - 1) & ~(alignment - 1);
+    const auto listBytes = sizeof (Sample*) * channels;
+    storage.malloc (listBytes + alignment - 1 + channelBytes * channels);
+    auto** list = reinterpret_cast<Sample**> (storage.get());
+    auto* data = juce::snapPointerToAlignment (storage.get() + listBytes, alignment);
+    for (size_t ch = 0; ch < channels; ++ch)
+        list[ch] = reinterpret_cast<Sample*> (data + ch * channelBytes);
+    return { list, channels, samples };
+}
 } // namespace
 
 InterpolatingIIRFilterSIMD::InterpolatingIIRFilterSIMD()
@@ -32,13 +48,14 @@ void InterpolatingIIRFilterSIMD::prepare()
     // Rebuilding gives freshly zeroed blocks; reusing clears them, with the same result.
     if (! storageBuilt || groups != storageGroups || blockSize != storageBlockSize || newOrder != order)
     {
+        storageBuilt = false; // until every allocation below has succeeded
         channelPointers.calloc (std::max (lanes, size_t { channelsPerGroup }));
 
         interleavedStorage.free();
-        interleavedBlock = juce::dsp::AudioBlock<SIMDFloat> (interleavedStorage, groups, blockSize);
+        interleavedBlock = allocateBlock<SIMDFloat> (interleavedStorage, groups, blockSize);
 
         spareStorage.free();
-        spareChannels = juce::dsp::AudioBlock<float> (spareStorage, lanes, blockSize);
+        spareChannels = allocateBlock<float> (spareStorage, lanes, blockSize);
 
         storageBuilt = true;
         storageGroups = groups;

@@ -58,10 +58,10 @@ public:
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     juce::dsp::AudioBlock<SIMDFloat> interleavedBlock;
     juce::dsp::AudioBlock<float> spareChannels;
-    juce::HeapBlock<char> interleavedStorage;
-    juce::HeapBlock<char> spareStorage;
-    juce::HeapBlock<float*> channelPointers;
-    juce::HeapBlock<char> stateStorage;
+    juce::HeapBlock<char, true> interleavedStorage; // true: a failed allocation throws
+    juce::HeapBlock<char, true> spareStorage;
+    juce::HeapBlock<float*, true> channelPointers;
+    juce::HeapBlock<char, true> stateStorage;
     SIMDFloat* state = nullptr;
     size_t order = 0;
     bool isGliding = false;

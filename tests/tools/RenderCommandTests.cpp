@@ -37,7 +37,19 @@ struct Launch
     rlim_t fileSizeLimit;
     bool asNobody;
     std::vector<std::string> environment; // NAME=VALUE, added to this process's
+    std::vector<std::string> bytes;       // arguments as bytes, used instead of args when given
+    int closedStream = -1;                // 0, 1 or 2: closed when the tool starts
+    rlim_t addressSpace = RLIM_INFINITY;
+    bool removeFolder = false;       // the working folder is deleted before the tool starts
+    std::vector<int> ignoredSignals; // ignored when the tool starts, as under nohup
 };
+
+Launch withBytes (std::vector<std::string> arguments)
+{
+    Launch launch { {} };
+    launch.bytes = std::move (arguments);
+    return launch;
+}
 
 constexpr uid_t nobody = 65534;
 
@@ -50,6 +62,7 @@ public:
         std::vector<std::string> argv { SIBILIX_BINARY_DIR "/bin/sibilix" };
         for (const auto& a : launch.args)
             argv.push_back (a.toStdString());
+        argv.insert (argv.end(), launch.bytes.begin(), launch.bytes.end());
         std::vector<char*> pointers;
         for (auto& a : argv)
             pointers.push_back (a.data());
@@ -76,9 +89,23 @@ public:
             const auto err = ::open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2 (out, STDOUT_FILENO);
             ::dup2 (err, STDERR_FILENO);
+            ::close (out);
+            ::close (err);
+            // The tool starts with every signal's default action, whatever the test runner set.
+            sigset_t none;
+            sigemptyset (&none);
+            ::sigprocmask (SIG_SETMASK, &none, nullptr);
+            for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+                if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+                    std::signal (signalNumber, SIG_DFL);
+            for (auto signalNumber : launch.ignoredSignals)
+                std::signal (signalNumber, SIG_IGN);
             const rlimit limit { launch.fileSizeLimit, launch.fileSizeLimit };
+            const rlimit space { launch.addressSpace, launch.addressSpace };
             const auto ok = ::chdir (directory.c_str()) == 0 && ::setrlimit (RLIMIT_FSIZE, &limit) == 0
-                            && (! launch.asNobody || (::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0));
+                            && ::setrlimit (RLIMIT_AS, &space) == 0 && (! launch.removeFolder || ::rmdir (directory.c_str()) == 0)
+                            && (! launch.asNobody || (::setgroups (0, nullptr) == 0 && ::setgid (nobody) == 0 && ::setuid (nobody) == 0))
+                            && (launch.closedStream < 0 || ::close (launch.closedStream) == 0);
             if (ok)
                 ::execve (pointers[0], pointers.data(), variables.data());
             ::_exit (127);
@@ -87,10 +114,18 @@ public:
 
     pid_t id() const { return pid; }
 
-    Run finish()
+    // A run that has not ended after the timeout is killed and counts as a hang.
+    Run finish (int timeoutSeconds = 0)
     {
         int status = 0;
-        ::waitpid (pid, &status, 0);
+        for (int waited = 0; timeoutSeconds > 0 && ::waitpid (pid, &status, WNOHANG) == 0; ++waited)
+        {
+            if (waited == timeoutSeconds * 100)
+                ::kill (pid, SIGKILL);
+            juce::Thread::sleep (10);
+        }
+        if (timeoutSeconds == 0)
+            ::waitpid (pid, &status, 0);
         Run run;
         if (WIFEXITED (status))
             run.exitCode = WEXITSTATUS (status);
@@ -170,18 +205,27 @@ struct Audio
     }
 };
 
-Audio readFile (const juce::File& file)
+Audio readPath (const std::string& path)
 {
+    // Through a descriptor, as libsndfile caps the names it opens at 1,024 bytes.
     Audio audio;
     SF_INFO info {};
-    auto* f = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    const auto fd = ::open (path.c_str(), O_RDONLY);
+    auto* f = fd < 0 ? nullptr : sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
     if (f == nullptr)
         return audio;
-    audio = { true, info.format, info.channels, info.samplerate, info.frames, std::vector<float> ((size_t) (info.frames * info.channels)) };
-    audio.samples.resize ((size_t) (sf_readf_float (f, audio.samples.data(), info.frames) * info.channels));
+    audio = { true, info.format, info.channels, info.samplerate, 0, {} };
+    std::vector<float> block ((size_t) info.channels * 4096);
+    for (sf_count_t n; (n = sf_readf_float (f, block.data(), 4096)) > 0;)
+    {
+        audio.samples.insert (audio.samples.end(), block.begin(), block.begin() + n * info.channels);
+        audio.frames += n;
+    }
     sf_close (f);
     return audio;
 }
+
+Audio readFile (const juce::File& file) { return readPath (file.getFullPathName().toStdString()); }
 
 juce::StringArray namesIn (const juce::File& folder)
 {
@@ -349,6 +393,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndNoOutputFile)
         { { "render", "first.wav", "out.wav", "--block=70000" }, usage, "block size" },
         { { "render", "first.wav", "out.mp3" }, usage, "extension must be" },
         { { "render", "first.wav" }, usage, "usage" },
+        { { "render", "", "out.wav" }, usage, "IN is empty" },
+        { { "render", "first.wav", "" }, usage, "OUT is empty" },
         { { "rendr" }, usage, "unknown command \"rendr\"" },
         { { "describe", "now" }, usage, "describe takes no arguments" },
     };
@@ -441,7 +487,8 @@ TEST_F (RenderCommand, TakesNonFiniteInputSamplesAsSilenceAndSaysWhereTheFirstIs
     // One block holds the whole file: a NaN once silenced all of it.
     const auto run = sibilix ({ "render", "dirty.wav", "dirty-out.wav", "--block", "65536" }, folder);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const juce::String said ("replaced 3 non-finite input samples (NaN or infinity) by 0, the first at frame 30000 of channel 2");
+    const juce::String said ("replaced 3 input samples that are not finite or too large to process (NaN, infinity or a magnitude beyond 7.2e+16) by 0, "
+                             "the first at frame 30000 of channel 2");
     EXPECT_TRUE (run.err.contains ("warning: " + said)) << run.err;
     EXPECT_TRUE (run.out.contains (said)) << run.out;
     ASSERT_EQ (sibilix ({ "render", "clean.wav", "clean-out.wav", "--block", "65536" }, folder).exitCode, 0);
@@ -606,7 +653,14 @@ TEST_F (RenderCommand, RemovesItsTemporaryFileWhenASignalStopsIt)
     // Long enough, in blocks of one frame, to be running for a while when the signal comes.
     input (20 * 48000);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    // Every signal that can be caught and ends the process by default. Under AddressSanitizer,
+    // the faults are its own to report.
+    std::vector<int> signals { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                               SIGXCPU, SIGIO, SIGPWR, SIGSYS, SIGSTKFLT, SIGTRAP, SIGABRT, SIGILL, SIGRTMIN, SIGRTMAX };
+#if ! defined(__SANITIZE_ADDRESS__)
+    signals.insert (signals.end(), { SIGSEGV, SIGBUS, SIGFPE });
+#endif
+    for (const auto signalNumber : signals)
     {
         Sibilix child (folder, { { "render", "in.wav", "out.wav", "--block", "1" } });
         for (int i = 0; i < 5000 && namesIn (folder).size() < 2; ++i)
@@ -618,6 +672,25 @@ TEST_F (RenderCommand, RemovesItsTemporaryFileWhenASignalStopsIt)
         EXPECT_EQ (run.signal, signalNumber) << run.output;
         EXPECT_EQ (namesIn (folder), juce::StringArray ({ "in.wav" })) << signalNumber;
     }
+}
+
+// A signal the caller ignores (as nohup ignores a hang-up) stays ignored: the run goes on.
+TEST_F (RenderCommand, KeepsIgnoringTheSignalsItsCallerIgnores)
+{
+    input (5 * 48000);
+    Launch launch { { "render", "in.wav", "out.wav", "--block", "1" } };
+    launch.ignoredSignals = { SIGHUP, SIGUSR1 };
+    Sibilix child (folder, launch);
+    for (int i = 0; i < 5000 && namesIn (folder).size() < 2; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (namesIn (folder).size(), 2) << "no temporary file appeared";
+    ::kill (child.id(), SIGHUP);
+    ::kill (child.id(), SIGUSR1);
+
+    const auto run = child.finish();
+    EXPECT_EQ (run.signal, 0);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).frames, 5 * 48000);
 }
 
 TEST_F (RenderCommand, AcceptsEveryBoundDescribePrints)
@@ -711,4 +784,378 @@ TEST_F (RenderCommand, RendersTheBuiltInDemoAndReducesItsSibilance)
 
     const auto less = run.output.fromFirstOccurrenceOf ("dB out, ", false, false).upToFirstOccurrenceOf (" dB less", false, false);
     EXPECT_GT (less.getFloatValue(), 3.0f) << run.output;
+}
+
+namespace
+{
+std::string contentsOf (const std::string& path)
+{
+    const auto fd = ::open (path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "(missing)";
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        bytes.append (buffer, (size_t) n);
+    ::close (fd);
+    return bytes;
+}
+
+// Files placed where a wrong name resolution would write, with what they hold.
+struct Guards
+{
+    std::vector<std::pair<std::string, std::string>> files;
+
+    void place (const std::string& path)
+    {
+        const auto text = "guard " + path;
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0) << path;
+        ASSERT_EQ (::write (fd, text.data(), text.size()), (ssize_t) text.size());
+        ::close (fd);
+        files.emplace_back (path, text);
+    }
+
+    void expectUntouched (const std::string& when) const
+    {
+        for (const auto& [path, text] : files)
+            EXPECT_TRUE (contentsOf (path) == text) << path << " was changed by " << when;
+    }
+};
+
+std::string withPath (const juce::File& folder, const std::string& name) { return folder.getFullPathName().toStdString() + "/" + name; }
+} // namespace
+
+// A FLAC as a streaming encoder writes it: its header gives 0 total samples, "length unknown".
+void writeStreamingFlac (const juce::File& flac, int frames)
+{
+    writeFile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 4, noise (4, frames));
+    juce::MemoryBlock data;
+    ASSERT_TRUE (flac.loadFileAsData (data));
+    auto* bytes = static_cast<unsigned char*> (data.getData());
+    ASSERT_EQ (std::memcmp (bytes, "fLaC", 4), 0);
+    // The 36-bit total in STREAMINFO, after the rate, channels and sample width.
+    bytes[21] &= 0xf0;
+    std::fill (bytes + 22, bytes + 26, 0);
+    ASSERT_TRUE (flac.replaceWithData (data.getData(), data.getSize()));
+}
+
+// Every name is the bytes given, resolved by the kernel: the file it names is written (or the run
+// refused), and nothing where a decoded, folded or expanded name would point.
+TEST_F (RenderCommand, WritesOnlyTheFileTheKernelResolves)
+{
+    input();
+    const auto at = [&] (const std::string& name) { return withPath (folder, name); };
+    ASSERT_EQ (::mkdir (at ("deep").c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir (at ("deep/a").c_str(), 0755), 0);
+    ASSERT_EQ (::symlink ("deep/a", at ("lnk").c_str()), 0);
+    ASSERT_EQ (::symlink ("take_91\xb0.wav", at ("link.wav").c_str()), 0);
+    ASSERT_EQ (::mkdir (at ("~").c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir (at ("home").c_str(), 0755), 0);
+    writeFile (folder.getChildFile ("deep/src.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4, noise (4, 2400));
+
+    // Where the framework's file class took each name to.
+    Guards guards;
+    for (const auto* name : { "take_900.wav", "take_910.wav", "victim.wav", "home/x.wav", "out.wav" })
+        guards.place (at (name));
+    writeFile (folder.getChildFile ("src.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 9, noise (9, 1200));
+    const auto gone = at ("gone");
+    const auto atRoot = "/sibilix-guard-" + std::to_string (::getpid()) + ".wav";
+    // Removed however the test ends: it lies outside the test's folder.
+    const std::unique_ptr<const std::string, void (*) (const std::string*)> removeAtRoot (&atRoot, [] (const std::string* path) {
+        ::unlink (path->c_str());
+    });
+    if (::geteuid() == 0) // only root may write there, as the old resolution did
+        guards.place (atRoot);
+
+    const auto inPath = at ("in.wav");
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string written; // empty: the run must be refused
+        int frames = 4800;
+        bool inGoneFolder = false;
+    };
+    const std::vector<Case> cases {
+        { { "render", "in.wav", "take_90\xb0.wav" }, "take_90\xb0.wav" },
+        { { "render", "in.wav", "link.wav" }, "take_91\xb0.wav" },
+        { { "render", "in.wav", "lnk/../victim.wav" }, "deep/victim.wav" },
+        { { "render", "lnk/../src.wav", "from-deep.wav" }, "from-deep.wav", 2400 },
+        { { "render", "in.wav", "~/x.wav" }, "~/x.wav" },
+        { { "render", inPath, atRoot.substr (1) }, {}, 0, true },
+        { { "render", "in.wav", "out.wav/" }, {} },
+        { { "render", "in.wav", "r\xe9sum\xe9.wav" }, "r\xe9sum\xe9.wav" },
+        { { "render", "in.wav", "r\xc3\xa9sum\xc3\xa9.wav" }, "r\xc3\xa9sum\xc3\xa9.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto shown = juce::String::fromUTF8 (c.args.back().c_str());
+        auto launch = withBytes (c.args);
+        launch.environment = { "HOME=" + at ("home") };
+        if (c.inGoneFolder)
+        {
+            ASSERT_EQ (::mkdir (gone.c_str(), 0755), 0);
+        }
+        launch.removeFolder = c.inGoneFolder;
+        const auto run = sibilix (c.inGoneFolder ? juce::File (gone) : folder, launch);
+
+        if (c.written.empty())
+        {
+            EXPECT_TRUE (run.exitCode == 1 || run.exitCode == 2) << shown << "\n"
+                                                                 << run.output;
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 0) << shown << "\n"
+                                        << run.output;
+            const auto out = readPath (at (c.written));
+            EXPECT_EQ (out.frames, c.frames) << shown;
+            EXPECT_EQ (out.channels, 4) << shown;
+        }
+        guards.expectUntouched (shown.toStdString());
+    }
+    EXPECT_TRUE (folder.getChildFile ("link.wav").isSymbolicLink());
+}
+
+// A closed standard stream takes /dev/null; the progress lines of a long input go nowhere and
+// the run ends as it does with the streams open.
+TEST_F (RenderCommand, EndsAsUsualWithAStandardStreamClosed)
+{
+    input (6 * 48000);
+    for (int stream = 0; stream <= 2; ++stream)
+    {
+        Launch launch { { "render", "in.wav", "out.wav" } };
+        launch.closedStream = stream;
+        const auto run = Sibilix (folder, launch).finish (60);
+        EXPECT_EQ (run.exitCode, 0) << "stream " << stream << " closed\n"
+                                    << run.output;
+        EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).frames, 6 * 48000) << stream;
+        folder.getChildFile ("out.wav").deleteFile();
+    }
+}
+
+// A FLAC whose header gives no length (0 total samples, as streaming encoders write) is no
+// shorter than its header: every frame is rendered, with no warning.
+TEST_F (RenderCommand, RendersAStreamingFlacOfUnknownLengthWhole)
+{
+    const auto flac = folder.getChildFile ("stream.flac");
+    writeStreamingFlac (flac, 48000);
+    SF_INFO info {};
+    auto* header = sf_open (flac.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (header, nullptr);
+    sf_close (header);
+    ASSERT_EQ (info.frames, SF_COUNT_MAX); // what libsndfile makes of a length not given
+
+    for (const auto* out : { "out.wav", "out.flac" })
+    {
+        const auto run = sibilix ({ "render", "stream.flac", out }, folder);
+        EXPECT_EQ (run.exitCode, 0) << out << "\n"
+                                    << run.output;
+        EXPECT_FALSE (run.output.contains ("shorter")) << run.output;
+        EXPECT_FALSE (run.err.contains ("warning")) << run.err;
+        const auto written = readFile (folder.getChildFile (out));
+        EXPECT_EQ (written.frames, 48000) << out;
+        EXPECT_EQ (written.channels, 4) << out;
+    }
+    // Short enough for a plain WAV: the header is one.
+    EXPECT_EQ (readFile (folder.getChildFile ("out.wav")).format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+    EXPECT_EQ (channelMask (folder.getChildFile ("out.wav")), 0);
+}
+
+// A folder path longer than the library's 1,024-byte names, and a file name near the folder's
+// 255-byte limit, for which the temporary name must be shortened.
+TEST_F (RenderCommand, WritesUnderLongFolderPathsAndLongFileNames)
+{
+    input();
+    std::string deep = folder.getFullPathName().toStdString();
+    for (int i = 0; i < 6; ++i)
+    {
+        deep += "/" + std::string (200, (char) ('a' + i));
+        ASSERT_EQ (::mkdir (deep.c_str(), 0755), 0);
+    }
+    ASSERT_GT (deep.size(), 1200u);
+
+    const auto longName = std::string (251, 'n') + ".wav";
+    const std::vector<std::string> targets { deep + "/out.wav", longName, deep + "/" + longName };
+    for (const auto& target : targets)
+    {
+        const auto run = sibilix (folder, withBytes ({ "render", "in.wav", target }));
+        EXPECT_EQ (run.exitCode, 0) << target.size() << " bytes\n"
+                                    << run.output;
+        const auto path = target.front() == '/' ? target : withPath (folder, target);
+        EXPECT_EQ (readPath (path).frames, 4800) << target.size() << " bytes";
+    }
+    juce::StringArray expected;
+    for (const auto& name : { std::string (200, 'a'), std::string ("in.wav"), longName })
+        expected.add (name);
+    EXPECT_EQ (namesIn (folder), expected) << "a temporary file is left";
+}
+
+// The read-back gives its real reason; an empty input makes an empty FLAC as for other formats;
+// a header without a sample rate gets the tool's own message.
+TEST_F (RenderCommand, SaysWhyTheReadBackFailsAndWritesAnEmptyFlac)
+{
+    input();
+    writeBytes (folder.getChildFile ("empty.wav"), riff (format (1, 16, 16) + chunk ("data", "")));
+    auto noRate = riff (format (1, 16, 16) + chunk ("data", samples (100, pcm16)));
+    std::fill (noRate.begin() + 24, noRate.begin() + 28, '\0'); // the format chunk's sample rate
+    writeBytes (folder.getChildFile ("norate.wav"), noRate);
+
+    ASSERT_EQ (sibilix ({ "render", "in.wav", "full.flac" }, folder).exitCode, 0);
+    const auto flacSize = (rlim_t) folder.getChildFile ("full.flac").getSize();
+    folder.getChildFile ("full.flac").deleteFile();
+
+    struct Case
+    {
+        const char *in, *out;
+        rlim_t limit;
+        int exitCode;
+        const char* said;
+    };
+    for (const auto& c : { Case { "empty.wav", "empty.flac", RLIM_INFINITY, 0, "rendered" },
+                           Case { "empty.wav", "empty.wav", RLIM_INFINITY, 0, "rendered" },
+                           Case { "norate.wav", "out.wav", RLIM_INFINITY, 1, "norate.wav: its header gives no sample rate" },
+                           Case { "in.wav", "out.flac", flacSize - 10, 1, "out.flac: file too large" } })
+    {
+        const auto run = sibilix (folder, { { "render", c.in, c.out }, {}, c.limit });
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.in << " " << c.out << "\n"
+                                             << run.output;
+        EXPECT_TRUE (run.output.contains (c.said)) << run.output;
+        const auto written = readFile (folder.getChildFile (c.out));
+        EXPECT_EQ (folder.getChildFile (c.out).existsAsFile(), c.exitCode == 0) << c.out;
+        EXPECT_EQ (written.frames, 0) << c.out;
+    }
+    EXPECT_EQ (folder.getChildFile ("empty.flac").loadFileAsString().substring (0, 4), "fLaC");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "empty.flac", "empty.wav", "in.wav", "norate.wav" }));
+}
+
+// Short of memory anywhere in the set-up or the run, the tool says so with exit 1 and leaves no
+// temporary file. (Under AddressSanitizer no address-space limit lets a program start.)
+TEST_F (RenderCommand, FailsCleanlyWhenMemoryRunsOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and AddressSanitizer's shadow memory do not mix";
+#else
+    writeFile (folder.getChildFile ("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 16, noise (16, 70000));
+    auto failures = 0;
+    for (rlim_t megabytes = 30; megabytes <= 160; megabytes += 5)
+    {
+        Launch launch { { "render", "in.wav", "out.wav", "--block=65536" } };
+        launch.addressSpace = megabytes << 20;
+        const auto run = sibilix (folder, launch);
+        EXPECT_TRUE (run.exitCode == 0 || run.exitCode == 1) << megabytes << " MB: exit " << run.exitCode << ", signal " << run.signal << "\n"
+                                                             << run.output;
+        if (run.exitCode == 1)
+        {
+            ++failures;
+            EXPECT_TRUE (run.err.contains ("out of memory") || run.err.contains ("memory allocation failed")) << megabytes << " MB\n"
+                                                                                                              << run.err;
+        }
+        EXPECT_FALSE (namesIn (folder).joinIntoString (" ").contains (".sibilix-")) << megabytes << " MB";
+        folder.getChildFile ("out.wav").deleteFile();
+    }
+    EXPECT_GT (failures, 0) << "no limit was low enough to fail";
+#endif
+}
+
+// One sample beyond what the chain can square is taken as 0 alone, like a NaN: the output is that
+// of the same input with a 0 there, at any block size, and the sample is reported.
+TEST_F (RenderCommand, TakesASampleTooLargeToProcessAsSilenceAlone)
+{
+    constexpr int frames = 48000, channels = 16;
+    auto clean = noise (channels, frames);
+    auto huge = clean;
+    huge[(size_t) (30000 * channels + 5)] = 1e37f;
+    clean[(size_t) (30000 * channels + 5)] = 0.0f;
+    writeFile (folder.getChildFile ("clean.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, clean);
+    writeFile (folder.getChildFile ("huge.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, huge);
+
+    for (const auto* block : { "512", "65536" })
+    {
+        const auto run = sibilix ({ "render", "huge.wav", "huge-out.wav", "--block", block }, folder);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.err.contains ("warning: replaced 1 input samples that are not finite or too large to process")) << run.err;
+        EXPECT_TRUE (run.out.contains ("the first at frame 30000 of channel 5")) << run.out;
+        ASSERT_EQ (sibilix ({ "render", "clean.wav", "clean-out.wav", "--block", block }, folder).exitCode, 0);
+        EXPECT_EQ (readFile (folder.getChildFile ("huge-out.wav")).samples, readFile (folder.getChildFile ("clean-out.wav")).samples) << block;
+    }
+}
+
+// A rename over a file the folder will not let the user replace is refused before any work, with
+// the reason: a sticky folder and a file of another user, or a folder they may not create in.
+TEST_F (RenderCommand, RefusesUpFrontATargetItsFolderWillNotLetItReplace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the tool as another user";
+    input (20 * 48000); // long enough that a refusal after the render would show in the time taken
+    const auto sticky = folder.getChildFile ("sticky"), closed = folder.getChildFile ("closed");
+    ASSERT_TRUE (sticky.createDirectory() && closed.createDirectory());
+    ASSERT_EQ (::chmod (sticky.getFullPathName().toRawUTF8(), 01777), 0);
+    ASSERT_EQ (::chmod (closed.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    Guards guards;
+    for (const auto& file : { sticky.getChildFile ("shared.wav"), closed.getChildFile ("open.wav") })
+    {
+        guards.place (file.getFullPathName().toStdString());
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0666), 0);
+    }
+
+    for (const auto& [out, said] : { std::pair { "sticky/shared.wav", "its folder is sticky and the file belongs to another user" },
+                                     std::pair { "closed/open.wav", "cannot create a file in its folder" } })
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto run = sibilix (folder, { { "render", "in.wav", out, "--block", "64" }, {}, RLIM_INFINITY, true });
+        EXPECT_EQ (run.exitCode, 1) << out << "\n"
+                                    << run.output;
+        EXPECT_TRUE (run.err.contains (juce::String (out) + ": " + said)) << run.err;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "refused only after the render";
+    }
+    guards.expectUntouched ("the refusals");
+    EXPECT_EQ (namesIn (sticky), juce::StringArray ({ "shared.wav" }));
+
+    // Their owner may replace it.
+    ASSERT_EQ (::chown (sticky.getChildFile ("shared.wav").getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    const auto run = sibilix (folder, { { "render", "in.wav", "sticky/shared.wav" }, {}, RLIM_INFINITY, true });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+}
+
+// "--" ends the options, so that a name may start with "--"; "--help" prints the usage.
+TEST_F (RenderCommand, TakesDoubleDashAsTheEndOfTheOptionsAndAnswersHelp)
+{
+    input();
+    auto run = sibilix ({ "render", "--ratio=2", "--", "in.wav", "--out.wav" }, folder);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readFile (folder.getChildFile ("--out.wav")).frames, 4800);
+
+    run = sibilix ({ "render", "--help" }, folder);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.out.startsWith ("usage: sibilix render IN OUT")) << run.out;
+    EXPECT_TRUE (run.err.isEmpty()) << run.err;
+}
+
+// Users compare renders by checksum: the bytes follow from the input and the options alone.
+TEST_F (RenderCommand, WritesTheSameBytesForTheSameInput)
+{
+    input();
+    writeStreamingFlac (folder.getChildFile ("stream.flac"), 4800);
+    // The last: a WAV of a length not known beforehand, written as RF64 that becomes a WAV again.
+    const juce::StringArray outputs { "out.wav", "out.w64", "out.caf", "out.aiff", "out.flac", "stream.wav" };
+    std::vector<std::string> first;
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+            juce::Thread::sleep (1100); // a time stamp in seconds moves on
+        for (const auto& name : outputs)
+        {
+            const auto* in = name == "stream.wav" ? "stream.flac" : "in.wav";
+            ASSERT_EQ (sibilix ({ "render", in, name }, folder).exitCode, 0) << name;
+            const auto bytes = contentsOf (withPath (folder, name.toStdString()));
+            if (round == 0)
+                first.push_back (bytes);
+            else
+                EXPECT_TRUE (bytes == first[(size_t) outputs.indexOf (name)]) << name << " differs between two renders";
+        }
+    }
 }

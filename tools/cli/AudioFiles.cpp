@@ -2,13 +2,17 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace AudioFiles
 {
@@ -54,63 +58,121 @@ bool logSaysShorterThanHeader (SNDFILE* file)
     return false;
 }
 
-// The temporary file of the output being written, removed if a signal ends the run. Fixed
-// storage, because the handler may only call async-signal-safe functions.
-char pendingPath[4096];
+// The temporary file of the output being written, removed if a signal ends the run: its name
+// in the folder the descriptor holds. Fixed storage, because the handler may only call
+// async-signal-safe functions.
+char pendingName[NAME_MAX + 1];
+volatile std::sig_atomic_t pendingFolder = -1;
 volatile std::sig_atomic_t pendingExists = 0;
 
 extern "C" void removePendingFileAndStop (int signalNumber)
 {
     if (pendingExists != 0)
-        ::unlink (pendingPath);
+        ::unlinkat (pendingFolder, pendingName, 0);
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
 
 void removePendingFile()
 {
-    ::unlink (pendingPath);
+    ::unlinkat (pendingFolder, pendingName, 0);
     pendingExists = 0;
 }
 
+// Every signal that can be caught and whose default action ends the process. A file size
+// limit is not among them: the tool ignores it, to report the failed write instead.
+sigset_t terminatingSignals()
+{
+    sigset_t set;
+    sigemptyset (&set);
+    for (auto signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                               SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS })
+        sigaddset (&set, signalNumber);
+    for (auto signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        sigaddset (&set, signalNumber);
+    return set;
+}
+
+// Only where the default action holds: a signal the caller ignores (as under nohup) stays
+// ignored, and a handler someone else installed stays theirs.
 void removePendingFileOnSignals()
 {
     static const bool installed = [] {
+        const auto set = terminatingSignals();
         struct sigaction action
         {};
         action.sa_handler = removePendingFileAndStop;
-        sigemptyset (&action.sa_mask);
-        for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
-            sigaction (signalNumber, &action, nullptr);
+        action.sa_mask = set;
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        {
+            struct sigaction current
+            {};
+            if (sigismember (&set, signalNumber) == 1 && sigaction (signalNumber, nullptr, &current) == 0
+                && current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0)
+                sigaction (signalNumber, &action, nullptr);
+        }
         return true;
     }();
     juce::ignoreUnused (installed);
 }
 
+// The folder part of a path, to open, and its last part; "" names the working folder.
+std::pair<std::string, std::string> splitPath (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    if (slash == std::string::npos)
+        return { {}, path };
+    return { path.substr (0, slash + 1), path.substr (slash + 1) };
+}
+
+int openFolder (const std::string& folder)
+{
+    return ::open (folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 struct Target
 {
-    std::string path; // links followed
+    int folder = -1;  // the folder that holds the file, open
+    std::string name; // the file's name in it
     bool exists = false;
     struct stat status
     {};
 };
 
 // Follows links to the file they name and accepts only a regular file the user may write, or a
-// new name: a device, folder or pipe given as output is never replaced.
+// new name: a device, folder or pipe given as output is never replaced. The kernel resolves
+// every name, from the bytes given and the links' own bytes.
 bool resolveTarget (const std::string& given, Target& target, juce::String& reason)
 {
     auto path = given;
 
     for (int links = 0;; ++links)
     {
-        if (::lstat (path.c_str(), &target.status) != 0)
+        const auto [folderPath, name] = splitPath (path);
+        if (target.folder >= 0)
+            ::close (target.folder);
+        target.folder = openFolder (folderPath);
+        if (target.folder < 0)
+        {
+            reason = systemReason (errno);
+            return false;
+        }
+        target.name = name;
+
+        // A name that ends in a slash names a folder, never a file to write.
+        if (name.empty() || name == "." || name == "..")
+        {
+            reason = "is a folder";
+            return false;
+        }
+
+        if (::fstatat (target.folder, name.c_str(), &target.status, AT_SYMLINK_NOFOLLOW) != 0)
         {
             if (errno != ENOENT)
             {
                 reason = systemReason (errno);
                 return false;
             }
-            target.path = path;
             target.exists = false;
             return true;
         }
@@ -124,15 +186,15 @@ bool resolveTarget (const std::string& given, Target& target, juce::String& reas
             return false;
         }
 
-        std::array<char, 4096> link {};
-        const auto length = ::readlink (path.c_str(), link.data(), link.size() - 1);
-        if (length < 0)
+        std::array<char, PATH_MAX> link {};
+        const auto length = ::readlinkat (target.folder, name.c_str(), link.data(), link.size());
+        if (length < 0 || (size_t) length >= link.size())
         {
-            reason = systemReason (errno);
+            reason = systemReason (length < 0 ? errno : ENAMETOOLONG);
             return false;
         }
         const std::string destination (link.data(), (size_t) length);
-        path = destination.front() == '/' ? destination : path.substr (0, path.find_last_of ('/') + 1) + destination;
+        path = destination.front() == '/' ? destination : folderPath + destination;
     }
 
     if (S_ISDIR (target.status.st_mode))
@@ -145,15 +207,56 @@ bool resolveTarget (const std::string& given, Target& target, juce::String& reas
         reason = "is not a regular file (a device, pipe or socket); only regular files are written";
         return false;
     }
-    if (::faccessat (AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat (target.folder, target.name.c_str(), W_OK, AT_EACCESS) != 0)
     {
         reason = systemReason (errno);
         return false;
     }
 
-    target.path = path;
     target.exists = true;
     return true;
+}
+
+// The file is replaced by a rename in its folder, which the kernel allows only where the user
+// may create files and, in a sticky folder, only over a file of their own (or in a folder of
+// theirs). Checked before any work, so that a refusal does not come after the whole render.
+bool mayReplaceInFolder (const Target& target, juce::String& reason)
+{
+    if (::faccessat (target.folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    {
+        reason = "cannot create a file in its folder: " + systemReason (errno);
+        return false;
+    }
+
+    struct stat folder
+    {};
+    const auto user = ::geteuid();
+    if (target.exists && user != 0 && ::fstat (target.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0
+        && target.status.st_uid != user && folder.st_uid != user)
+    {
+        reason = "its folder is sticky and the file belongs to another user";
+        return false;
+    }
+    return true;
+}
+
+// A hidden name beside the target, cut to the folder's name limit where the target's name is
+// long; the random ending keeps it unique.
+std::string temporaryNameFor (const std::string& name, int folder)
+{
+    static const std::string ending = ".sibilix-";
+    constexpr size_t randomLength = 6;
+    const auto limit = ::fpathconf (folder, _PC_NAME_MAX);
+    const auto maximum = (size_t) (limit > 0 ? std::min (limit, (long) NAME_MAX) : 255);
+    const auto overhead = 1 + ending.size() + randomLength;
+    const auto kept = maximum > overhead ? std::min (name.size(), maximum - overhead) : size_t { 0 };
+
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static juce::Random random;
+    auto temporary = "." + name.substr (0, kept) + ending;
+    for (size_t i = 0; i < randomLength; ++i)
+        temporary += letters[random.nextInt ((int) sizeof (letters) - 1)];
+    return temporary;
 }
 
 mode_t newFileMode()
@@ -200,34 +303,127 @@ bool clearChannelMask (int descriptor)
     return ::pwrite (descriptor, zero, sizeof (zero), (off_t) (format + 20)) == (ssize_t) sizeof (zero);
 }
 
-// libsndfile gives no useful reason for a float width it does not decode; the format chunk names it.
-juce::String undecodableSampleFormat (const std::string& path)
+// libsndfile gives no useful reason for a header without a sample rate or channels, nor for a
+// float width it does not decode: the header's own fields name them.
+juce::String headerProblem (int descriptor)
 {
-    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
     std::array<unsigned char, 65536> header {};
-    const auto length = ::pread (descriptor, header.data(), header.size(), 0);
-    ::close (descriptor);
+    const auto read = ::pread (descriptor, header.data(), header.size(), 0);
+    const auto length = (size_t) juce::jmax ((ssize_t) 0, read);
+    static const juce::String noRate ("its header gives no sample rate or channels");
+
+    // AIFF: the COMM chunk holds the channels and an 80-bit sample rate, big-endian.
+    if (length >= 12 && std::memcmp (header.data(), "FORM", 4) == 0
+        && (std::memcmp (header.data() + 8, "AIFF", 4) == 0 || std::memcmp (header.data() + 8, "AIFC", 4) == 0))
+    {
+        for (size_t at = 12; at + 8 <= length;)
+        {
+            const auto size = (size_t) juce::ByteOrder::bigEndianInt (header.data() + at + 4);
+            if (std::memcmp (header.data() + at, "COMM", 4) == 0)
+            {
+                if (at + 8 + 18 > length)
+                    return {};
+                const auto* comm = header.data() + at + 8;
+                const auto noRateBytes = std::all_of (comm + 8, comm + 18, [] (unsigned char b) { return b == 0; });
+                return juce::ByteOrder::bigEndianShort (comm) == 0 || noRateBytes ? noRate : juce::String();
+            }
+            at += 8 + size + (size & 1);
+        }
+        return {};
+    }
+
     size_t size = 0;
-    const auto format = findFormatChunk (header.data(), (size_t) juce::jmax ((ssize_t) 0, length), size);
+    const auto format = findFormatChunk (header.data(), length, size);
     if (format == 0)
         return {};
 
+    if (juce::ByteOrder::littleEndianShort (header.data() + format + 2) == 0 || juce::ByteOrder::littleEndianInt (header.data() + format + 4) == 0)
+        return noRate;
+
     auto tag = juce::ByteOrder::littleEndianShort (header.data() + format);
     const auto bits = juce::ByteOrder::littleEndianShort (header.data() + format + 14);
-    if (tag == 0xfffe && size >= 40 && format + 26 <= (size_t) length)
+    if (tag == 0xfffe && size >= 40 && format + 26 <= length)
         tag = juce::ByteOrder::littleEndianShort (header.data() + format + 24); // the sub-format's tag
 
     if (tag == 3 && bits != 32 && bits != 64)
         return "its sample format, " + juce::String (bits) + "-bit float, is not one this tool reads";
     return {};
 }
+
+juce::String showBytes (const std::string& bytes)
+{
+    juce::String shown;
+    const auto* b = reinterpret_cast<const unsigned char*> (bytes.data());
+    const auto size = bytes.size();
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = b[i];
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2
+                                            : lead >= 0xe0 && lead <= 0xef   ? 3
+                                            : lead >= 0xf0 && lead <= 0xf4   ? 4
+                                                                             : 0;
+        auto valid = length > 0 && i + length <= size;
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (b[i + k] & 0xc0) == 0x80;
+        // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8 either.
+        if (valid && length >= 3)
+        {
+            const auto second = b[i + 1];
+            valid = ! (lead == 0xe0 && second < 0xa0) && ! (lead == 0xed && second >= 0xa0) && ! (lead == 0xf0 && second < 0x90)
+                    && ! (lead == 0xf4 && second >= 0x90);
+        }
+
+        if (valid)
+        {
+            shown += juce::String::fromUTF8 (bytes.data() + i, (int) length);
+            i += length;
+        }
+        else
+        {
+            shown += "\\x" + juce::String::toHexString ((int) lead).paddedLeft ('0', 2).toUpperCase();
+            ++i;
+        }
+    }
+    return shown;
+}
+
+juce::String lowerFirst (const juce::String& text) { return text.substring (0, 1).toLowerCase() + text.substring (1); }
 } // namespace
 
-int outputFormatFor (const juce::File& file)
+juce::String displayPath (const std::string& path)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
+    if (path.empty() || path.front() == '/')
+        return showBytes (path);
+
+    // The working folder as the kernel has it; a deleted one has no name, and the path is shown as given.
+    std::array<char, PATH_MAX> folder {};
+    if (::getcwd (folder.data(), folder.size()) == nullptr)
+        return showBytes (path);
+    std::string absolute (folder.data());
+    if (absolute.back() != '/')
+        absolute += '/';
+    return showBytes (absolute + path);
+}
+
+juce::String displayName (const std::string& path)
+{
+    const auto name = splitPath (path).second;
+    return showBytes (name.empty() ? path : name);
+}
+
+int outputFormatFor (const std::string& path)
+{
+    // Compared on the bytes: a name need not be UTF-8, and only ASCII letters fold.
+    const auto name = splitPath (path).second;
+    const auto dot = name.find_last_of ('.');
+    if (dot == std::string::npos)
+        return 0;
+    auto extension = name.substr (dot);
+    for (auto& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+
     if (extension == ".wav")
         return SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
     if (extension == ".w64")
@@ -252,39 +448,43 @@ Reader::~Reader()
         ::close (descriptor);
 }
 
-std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& error)
+std::unique_ptr<Reader> Reader::open (const std::string& path, juce::String& error)
 {
-    const auto path = source.getFullPathName().toStdString();
     const auto fail = [&] (const juce::String& reason) {
-        error = "cannot read " + source.getFullPathName() + ": " + reason;
+        error = "cannot read " + displayPath (path) + ": " + reason;
         return std::unique_ptr<Reader>();
     };
 
+    // Opened without waiting, so that a pipe or device is refused rather than waited on.
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return fail (errno == ENOENT ? juce::String ("no such file") : systemReason (errno));
+
     struct stat status
     {};
-    if (::stat (path.c_str(), &status) != 0)
-        return fail (errno == ENOENT ? juce::String ("no such file") : systemReason (errno));
+    const auto closeAndFail = [&] (const juce::String& reason) {
+        ::close (descriptor);
+        return fail (reason);
+    };
+    if (::fstat (descriptor, &status) != 0)
+        return closeAndFail (systemReason (errno));
     if (S_ISDIR (status.st_mode))
-        return fail ("is a folder");
+        return closeAndFail ("is a folder");
     if (! S_ISREG (status.st_mode))
-        return fail ("is not a regular file");
+        return closeAndFail ("is not a regular file");
+    ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
 
-    // Opened here, so that a refusal gives the system's reason rather than the library's guess.
-    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return fail (systemReason (errno));
+    const auto problem = headerProblem (descriptor);
 
     SF_INFO info {};
     auto* file = sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE);
-    if (file == nullptr)
+    if (file == nullptr) // the library closed the descriptor
     {
         const auto unrecognised = sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
-        const auto reason = libraryReason (nullptr);
-        const auto sampleFormat = undecodableSampleFormat (path); // the library closed the descriptor
-        if (sampleFormat.isNotEmpty())
-            return fail (sampleFormat);
+        if (problem.isNotEmpty())
+            return fail (problem);
         return fail (unrecognised ? juce::String ("not an audio file this tool reads (format not recognised)")
-                                  : "libsndfile refuses it: " + reason.substring (0, 1).toLowerCase() + reason.substring (1));
+                                  : "libsndfile refuses it: " + lowerFirst (libraryReason (nullptr)));
     }
 
     std::unique_ptr<Reader> reader (new Reader());
@@ -292,7 +492,8 @@ std::unique_ptr<Reader> Reader::open (const juce::File& source, juce::String& er
     reader->descriptor = descriptor;
     reader->numChannels = info.channels;
     reader->rate = (double) info.samplerate;
-    reader->numFrames = (juce::int64) info.frames;
+    // libsndfile gives the largest count for a header that gives no length.
+    reader->numFrames = info.frames == SF_COUNT_MAX ? -1 : (juce::int64) info.frames;
     reader->shorterThanHeader = logSaysShorterThanHeader (file);
 
     if (info.samplerate <= 0 || info.channels <= 0)
@@ -312,7 +513,12 @@ juce::int64 Reader::read (float* interleaved, int maxFrames, juce::String& error
 }
 
 //==============================================================================
-Writer::~Writer() { discard(); }
+Writer::~Writer()
+{
+    discard();
+    if (folder >= 0)
+        ::close (folder);
+}
 
 void Writer::discard()
 {
@@ -328,17 +534,20 @@ void Writer::discard()
     descriptor = -1;
 }
 
-std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleRate, int channels,
+std::unique_ptr<Writer> Writer::create (const std::string& output, double sampleRate, int channels,
                                         juce::int64 expectedFrames, juce::String& error)
 {
     const auto fail = [&] (const juce::String& reason) {
-        error = "cannot write " + output.getFullPathName() + ": " + reason;
+        error = "cannot write " + displayPath (output) + ": " + reason;
         return std::unique_ptr<Writer>();
     };
 
+    std::unique_ptr<Writer> writer (new Writer());
     Target target;
     juce::String reason;
-    if (! resolveTarget (output.getFullPathName().toStdString(), target, reason))
+    const auto resolved = resolveTarget (output, target, reason);
+    writer->folder = target.folder; // closed with the writer
+    if (! resolved || ! mayReplaceInFolder (target, reason))
         return fail (reason);
 
     auto format = outputFormatFor (output);
@@ -347,27 +556,34 @@ std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleR
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && channels > 8)
         return fail ("FLAC holds at most 8 channels, not " + juce::String (channels));
 
-    // A WAV file's sizes are 32-bit; RF64 carries longer ones.
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX && expectedFrames * channels * 4 > 0xffffffffLL - 65536)
+    // A WAV file's sizes are 32-bit; RF64 carries longer ones. Of a length not known, RF64 is
+    // written, which becomes a plain WAV again when it ends up short enough for one.
+    const auto wavFrames = (0xffffffffLL - 65536) / ((juce::int64) channels * 4);
+    const auto mayOutgrowWav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX && (expectedFrames < 0 || expectedFrames > wavFrames);
+    if (mayOutgrowWav)
         format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
 
-    const auto slash = target.path.find_last_of ('/');
-    const auto temporaryPath = target.path.substr (0, slash + 1) + "." + target.path.substr (slash + 1) + ".sibilix-XXXXXX";
-    if (temporaryPath.size() >= sizeof (pendingPath))
-        return fail (systemReason (ENAMETOOLONG));
-
     removePendingFileOnSignals();
-    std::memcpy (pendingPath, temporaryPath.c_str(), temporaryPath.size() + 1);
 
-    // Marked before it exists: a signal that comes while mkostemp creates the file must remove it.
-    std::unique_ptr<Writer> writer (new Writer());
-    pendingExists = 1;
-    writer->descriptor = ::mkostemp (pendingPath, O_CLOEXEC);
-    if (writer->descriptor < 0)
+    // Marked only once it exists, with the signals held back meanwhile: a handler must neither
+    // miss the file nor remove one of the same name that another run made first.
+    const auto signals = terminatingSignals();
+    auto creationError = EEXIST;
+    for (int attempt = 0; attempt < 100 && writer->descriptor < 0 && creationError == EEXIST; ++attempt)
     {
-        pendingExists = 0;
-        return fail ("cannot create a file in its folder: " + systemReason (errno));
+        const auto temporaryName = temporaryNameFor (target.name, target.folder);
+        sigset_t previous;
+        pthread_sigmask (SIG_BLOCK, &signals, &previous);
+        std::memcpy (pendingName, temporaryName.c_str(), temporaryName.size() + 1);
+        pendingFolder = target.folder;
+        writer->descriptor = ::openat (target.folder, temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        creationError = errno;
+        if (writer->descriptor >= 0)
+            pendingExists = 1;
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
     }
+    if (writer->descriptor < 0)
+        return fail ("cannot create a file in its folder: " + systemReason (creationError));
 
     // The replacement keeps the existing file's mode and, where the user may set them, its owner and group.
     if (target.exists)
@@ -390,11 +606,18 @@ std::unique_ptr<Writer> Writer::create (const juce::File& output, double sampleR
         return fail (libraryReason (nullptr));
     }
 
+    if (mayOutgrowWav)
+        sf_command (writer->file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    else
+        // The peak chunk holds the time of writing: without it, the same input and options
+        // give the same bytes.
+        sf_command (writer->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+
     // Integer formats clip what lies beyond full scale instead of wrapping it round.
     sf_command (writer->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    writer->targetPath = target.path;
-    writer->displayName = output.getFullPathName();
+    writer->targetName = target.name;
+    writer->displayName = displayPath (output);
     writer->format = format;
     writer->numChannels = channels;
     return writer;
@@ -414,6 +637,53 @@ bool Writer::write (const float* interleaved, int frames, juce::String& error)
     return false;
 }
 
+// Reads the header back through the descriptor held, not by name, so that a path of any
+// length the system allows reads back; returns why the file is not as written, or nothing.
+juce::String Writer::readBack (int flushError)
+{
+    const auto cannot = [] (const juce::String& reason) { return "cannot read it back: " + reason; };
+    if (::lseek (descriptor, 0, SEEK_SET) != 0)
+        return cannot (systemReason (errno));
+
+    // A copy for the library, which closes a descriptor it refuses.
+    const auto copy = ::fcntl (descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return cannot (systemReason (errno));
+
+    SF_INFO info {};
+    errno = 0;
+    auto* check = sf_open_fd (copy, SFM_READ, &info, SF_TRUE);
+    const auto openError = errno;
+    if (check == nullptr)
+    {
+        if (flushError != 0)
+            return systemReason (flushError);
+        return cannot (sf_error (nullptr) == SF_ERR_SYSTEM && openError != 0 ? systemReason (openError)
+                                                                             : lowerFirst (libraryReason (nullptr)));
+    }
+
+    auto frames = (juce::int64) info.frames;
+
+    // A FLAC's header gives no length when it holds none: its frames are counted.
+    if (info.frames == SF_COUNT_MAX)
+    {
+        std::vector<float> block ((size_t) info.channels * 4096);
+        frames = 0;
+        for (sf_count_t n; (n = sf_readf_float (check, block.data(), 4096)) > 0;)
+            frames += n;
+    }
+    sf_close (check);
+    // The library does not report every write that fails as it flushes (FLAC's final header among
+    // them); the system's reason for that write is the cause.
+    if ((info.channels != numChannels || frames != framesWritten) && flushError != 0)
+        return systemReason (flushError);
+    if (info.channels != numChannels)
+        return "the written file does not hold the " + juce::String (numChannels) + " channels written";
+    if (frames != framesWritten)
+        return "the written file holds " + juce::String (frames) + " of the " + juce::String (framesWritten) + " frames written";
+    return {};
+}
+
 bool Writer::commit (juce::String& error)
 {
     const auto fail = [&] (const juce::String& reason) {
@@ -422,17 +692,31 @@ bool Writer::commit (juce::String& error)
         return false;
     };
 
+    // libsndfile writes a FLAC header only with the first write: an empty one is asked for.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && framesWritten == 0)
+    {
+        const float none[1] {};
+        sf_writef_float (file, none, 0);
+        sf_command (file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+
     errno = 0;
     const auto closed = sf_close (file);
+    const auto flushError = errno;
     file = nullptr;
     if (closed != 0)
-        return fail (errno != 0 ? systemReason (errno) : juce::String (sf_error_number (closed)));
+        return fail (flushError != 0 ? systemReason (flushError) : juce::String (sf_error_number (closed)));
 
     if (isWaveFamily (format) && ! clearChannelMask (descriptor))
         return fail ("cannot mark its channels as ambisonic: " + systemReason (errno != 0 ? errno : EIO));
 
     if (::fsync (descriptor) != 0)
         return fail (systemReason (errno));
+
+    // A file that does not hold every frame written is never renamed.
+    const auto problem = readBack (flushError);
+    if (problem.isNotEmpty())
+        return fail (problem);
 
     const auto result = ::close (descriptor);
     descriptor = -1;
@@ -443,21 +727,7 @@ bool Writer::commit (juce::String& error)
         return fail (reason);
     }
 
-    // Read the header back: a file that does not hold every frame written is never renamed.
-    {
-        SF_INFO info {};
-        auto* check = sf_open (pendingPath, SFM_READ, &info);
-        const auto complete = check != nullptr && info.frames == framesWritten && info.channels == numChannels;
-        if (check != nullptr)
-            sf_close (check);
-        if (! complete)
-        {
-            removePendingFile();
-            return fail ("the written file does not hold the " + juce::String (framesWritten) + " frames written");
-        }
-    }
-
-    if (::rename (pendingPath, targetPath.toRawUTF8()) != 0)
+    if (::renameat (folder, pendingName, folder, targetName.c_str()) != 0)
     {
         const auto reason = systemReason (errno);
         removePendingFile();

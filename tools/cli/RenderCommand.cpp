@@ -91,19 +91,46 @@ double sibilantBandPower (const juce::AudioBuffer<float>& audio, int channel, do
 }
 } // namespace
 
-bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce::String& error)
+// The level detector squares the band-filtered beam of up to 16 channels, and the band level sums
+// those squares in float: a beam beyond sqrt (FLT_MAX), just under 2^64, overflows them. The bound
+// leaves 2^8 of that for the beam's gains and the band filters' overshoot.
+const float RenderCommand::largestSample = 0x1p56f;
+
+juce::StringArray RenderCommand::help()
 {
-    juce::StringArray positional;
+    return { "de-esses a 4-, 9- or 16-channel ambisonic file (ACN, SN3D) into OUT, a 32-bit float",
+             "file whose format follows its extension: " + AudioFiles::outputExtensions(),
+             "(FLAC: 24-bit, at most 8 channels); parameters by id in their own units, a toggle",
+             "as 0 or 1; \"--\" ends the options; with no arguments it renders the built-in demo" };
+}
+
+bool RenderCommand::parse (const std::vector<std::string>& args, Options& options, juce::String& error)
+{
+    std::vector<std::string> positional;
     std::set<juce::String> given;
     auto processor = createProcessorAsPluginWrapper();
+    auto optionsEnded = false;
 
-    for (int i = 0; i < args.size(); ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
-        if (! arg.startsWith ("--"))
+        // Names stay the bytes given; only options, which are ASCII, are read as text.
+        const auto& bytes = args[i];
+        if (optionsEnded || bytes.rfind ("--", 0) != 0)
         {
-            positional.add (arg);
+            positional.push_back (bytes);
             continue;
+        }
+        if (bytes == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        const auto arg = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        if (arg == "--help")
+        {
+            options.help = true;
+            return true;
         }
 
         const auto id = arg.substring (2).upToFirstOccurrenceOf ("=", false, false);
@@ -120,14 +147,16 @@ bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce
                 error = "option --block needs a value";
                 return false;
             }
-            const auto text = arg == "--block" ? args[++i] : arg.fromFirstOccurrenceOf ("=", false, false);
-            double value = 0.0;
-            if (! parseNumber (text, value) || value != std::floor (value) || value < 1.0 || value > maximumBlockSize)
+            const auto* value = arg == "--block" ? &args[++i] : nullptr;
+            const auto text = value != nullptr ? juce::String::fromUTF8 (value->data(), (int) value->size())
+                                               : arg.fromFirstOccurrenceOf ("=", false, false);
+            double number = 0.0;
+            if (! parseNumber (text, number) || number != std::floor (number) || number < 1.0 || number > maximumBlockSize)
             {
                 error = "block size must be a whole number from 1 to " + juce::String (maximumBlockSize) + ", not \"" + text + "\"";
                 return false;
             }
-            options.blockSize = (int) value;
+            options.blockSize = (int) number;
             continue;
         }
 
@@ -152,24 +181,32 @@ bool RenderCommand::parse (const juce::StringArray& args, Options& options, juce
 
     if (positional.size() != 2)
     {
-        error = "usage: sibilix render IN OUT [--ID=VALUE ...] [--block N]";
+        error = usage();
+        return false;
+    }
+    if (positional[0].empty() || positional[1].empty())
+    {
+        error = juce::String (positional[0].empty() ? "IN" : "OUT") + " is empty; it must name a file";
         return false;
     }
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    options.input = positional[0];
+    options.output = positional[1];
 
     // A folder or device given as output is refused when the run checks its target.
     struct stat status
     {};
-    const auto isOther = ::stat (options.output.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode);
+    const auto isOther = ::stat (options.output.c_str(), &status) == 0 && ! S_ISREG (status.st_mode);
     if (! isOther && AudioFiles::outputFormatFor (options.output) == 0)
     {
-        error = "cannot write " + options.output.getFileName() + ": the output's extension must be " + AudioFiles::outputExtensions();
+        error = "cannot write " + AudioFiles::displayName (options.output) + ": the output's extension must be "
+                + AudioFiles::outputExtensions();
         return false;
     }
     return true;
 }
+
+juce::String RenderCommand::usage() { return "usage: sibilix render IN OUT [--ID=VALUE ...] [--block N]"; }
 
 bool RenderCommand::render (const Options& options, Summary& summary, juce::String& error, std::ostream* progress)
 {
@@ -180,7 +217,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     const auto channels = reader->channels();
     if (channels != 4 && channels != 9 && channels != 16)
     {
-        error = options.input.getFileName() + " has " + juce::String (channels)
+        error = AudioFiles::displayName (options.input) + " has " + juce::String (channels)
                 + " channels; ambisonic input needs 4, 9 or 16 (orders 1 to 3)";
         return false;
     }
@@ -212,20 +249,21 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
     double reductionSum = 0.0;
     juce::int64 reducedSamples = 0, done = 0;
     int lastPercent = -1;
-    const auto showProgress = progress != nullptr && (double) total / sampleRate > 5.0;
+    const auto showProgress = progress != nullptr && total >= 0 && (double) total / sampleRate > 5.0;
 
     for (;;)
     {
         const auto n = (int) reader->read (interleaved.data(), options.blockSize, error);
         if (n < 0)
         {
-            error = "cannot read " + options.input.getFullPathName() + " at frame " + juce::String (done) + ": " + error;
+            error = "cannot read " + AudioFiles::displayPath (options.input) + " at frame " + juce::String (done) + ": " + error;
             return false;
         }
         if (n == 0)
             break;
 
-        // A NaN or infinity would silence the whole block on every channel; it is taken as silence alone.
+        // A NaN, an infinity or a sample too large for the chain would silence the whole block on
+        // every channel; it is taken as silence alone.
         block.setSize (channels, n, false, false, true);
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -233,16 +271,16 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
             for (int i = 0; i < n; ++i)
             {
                 const auto x = interleaved[(size_t) (i * channels + ch)];
-                if (std::isfinite (x))
+                if (std::abs (x) <= largestSample)
                 {
                     data[i] = x;
                     continue;
                 }
                 data[i] = 0.0f;
-                if (summary.nonFiniteSamples++ == 0 || done + i < summary.firstNonFiniteFrame)
+                if (summary.unusableSamples++ == 0 || done + i < summary.firstUnusableFrame)
                 {
-                    summary.firstNonFiniteFrame = done + i;
-                    summary.firstNonFiniteChannel = ch;
+                    summary.firstUnusableFrame = done + i;
+                    summary.firstUnusableChannel = ch;
                 }
             }
         }
@@ -287,7 +325,7 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
         return false;
 
     summary.frames = done;
-    summary.shorterThanHeader = reader->isShorterThanItsHeader() || done < total;
+    summary.shorterThanHeader = reader->isShorterThanItsHeader() || (total >= 0 && done < total);
     summary.detectedOrder = processor->activeOrder.load();
     summary.seconds = (double) done / sampleRate;
     summary.meanReductionDb = done > 0 ? (float) (reductionSum / (double) done) : 0.0f;
@@ -297,15 +335,16 @@ bool RenderCommand::render (const Options& options, Summary& summary, juce::Stri
 
 namespace
 {
-juce::String describeNonFinite (const RenderCommand::Summary& summary)
+juce::String describeUnusable (const RenderCommand::Summary& summary)
 {
-    return "replaced " + juce::String (summary.nonFiniteSamples) + " non-finite input samples (NaN or infinity) by 0, the first at frame "
-           + juce::String (summary.firstNonFiniteFrame) + " of channel " + juce::String (summary.firstNonFiniteChannel);
+    return "replaced " + juce::String (summary.unusableSamples) + " input samples that are not finite or too large to process (NaN, infinity or a magnitude beyond "
+           + juce::String (RenderCommand::largestSample, 1, true) + ") by 0, the first at frame " + juce::String (summary.firstUnusableFrame)
+           + " of channel " + juce::String (summary.firstUnusableChannel);
 }
 
 juce::String describeShortInput (const RenderCommand::Options& options, const RenderCommand::Summary& summary)
 {
-    return options.input.getFileName() + " is shorter than its header claims; rendered the " + juce::String (summary.frames)
+    return AudioFiles::displayName (options.input) + " is shorter than its header claims; rendered the " + juce::String (summary.frames)
            + " frames it holds";
 }
 
@@ -313,24 +352,24 @@ void printWarnings (std::ostream& err, const RenderCommand::Options& options, co
 {
     if (summary.shorterThanHeader)
         err << "sibilix: warning: " << describeShortInput (options, summary) << "\n";
-    if (summary.nonFiniteSamples > 0)
-        err << "sibilix: warning: " << describeNonFinite (summary) << "\n";
+    if (summary.unusableSamples > 0)
+        err << "sibilix: warning: " << describeUnusable (summary) << "\n";
 }
 
 void printSummary (std::ostream& out, const RenderCommand::Options& options, const RenderCommand::Summary& summary)
 {
-    out << "rendered " << options.output.getFullPathName() << " (" << juce::String (summary.seconds, 2) << " s)\n"
+    out << "rendered " << AudioFiles::displayPath (options.output) << " (" << juce::String (summary.seconds, 2) << " s)\n"
         << "detected order: " << summary.detectedOrder << "\n"
         << "gain reduction: peak " << juce::String (summary.peakReductionDb, 1) << " dB, mean "
         << juce::String (summary.meanReductionDb, 2) << " dB, "
         << juce::String (summary.secondsInReduction, 2) << " s in reduction (more than 0.5 dB)\n";
     if (summary.shorterThanHeader)
         out << "input: " << describeShortInput (options, summary) << "\n";
-    if (summary.nonFiniteSamples > 0)
-        out << "input: " << describeNonFinite (summary) << "\n";
+    if (summary.unusableSamples > 0)
+        out << "input: " << describeUnusable (summary) << "\n";
 }
 
-bool writeWhole (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+bool writeWhole (const std::string& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
 {
     const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
     auto writer = AudioFiles::Writer::create (file, sampleRate, channels, frames, error);
@@ -345,19 +384,19 @@ bool writeWhole (const juce::File& file, const juce::AudioBuffer<float>& audio, 
 }
 
 // The first channel of a file, whole: the demo's files are a few seconds long.
-bool readFirstChannel (const juce::File& file, juce::AudioBuffer<float>& audio, juce::String& error)
+bool readFirstChannel (const std::string& file, juce::AudioBuffer<float>& audio, juce::String& error)
 {
     auto reader = AudioFiles::Reader::open (file, error);
     if (reader == nullptr)
         return false;
 
     const auto channels = reader->channels();
-    audio.setSize (1, (int) reader->frames());
+    audio.setSize (1, (int) juce::jmax ((juce::int64) 0, reader->frames()));
     std::vector<float> interleaved ((size_t) (channels * audio.getNumSamples()));
     const auto n = reader->read (interleaved.data(), audio.getNumSamples(), error);
     if (n != audio.getNumSamples())
     {
-        error = "cannot read " + file.getFullPathName() + ": " + (n < 0 ? error : juce::String ("it ended early"));
+        error = "cannot read " + AudioFiles::displayPath (file) + ": " + (n < 0 ? error : juce::String ("it ended early"));
         return false;
     }
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -367,18 +406,16 @@ bool readFirstChannel (const juce::File& file, juce::AudioBuffer<float>& audio, 
 
 int runDemo (std::ostream& out, std::ostream& err)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory();
     juce::String error;
 
     RenderCommand::Options options;
-    options.input = folder.getChildFile ("sibilix-demo-in.wav");
-    options.output = folder.getChildFile ("sibilix-demo-out.wav");
+    options.input = "sibilix-demo-in.wav";
+    options.output = "sibilix-demo-out.wav";
     if (! writeWhole (options.input, DemoScene::render(), DemoScene::sampleRate, error))
     {
         err << "sibilix: error: " << error << "\n";
         return RenderCommand::runFailure;
     }
-
     // Steer a sharp beam at the voice; a low threshold and a fast attack catch each "s".
     options.parameters = {
         { ParameterIds::virtualMicAzimuth, DemoScene::voiceAzimuth },
@@ -394,7 +431,7 @@ int runDemo (std::ostream& out, std::ostream& err)
 
     out << "demo scene: voice with sibilant bursts at azimuth " << DemoScene::voiceAzimuth << ", elevation "
         << DemoScene::voiceElevation << "; plucked strings at azimuth " << DemoScene::otherAzimuth << "\n"
-        << "wrote " << options.input.getFullPathName() << "\n";
+        << "wrote " << AudioFiles::displayPath (options.input) << "\n";
     for (const auto& [id, value] : options.parameters)
         out << "  --" << id << "=" << value << "\n";
 
@@ -416,28 +453,45 @@ int runDemo (std::ostream& out, std::ostream& err)
 }
 } // namespace
 
-int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int RenderCommand::run (const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.isEmpty())
-        return runDemo (out, err);
-
-    Options options;
-    juce::String error;
-
-    if (! parse (args, options, error))
+    // Out of memory ends the run with its reason; the unwinding removes the temporary file.
+    try
     {
-        err << "sibilix: error: " << error << "\n";
-        return usageError;
+        if (args.empty())
+            return runDemo (out, err);
+
+        Options options;
+        juce::String error;
+
+        if (! parse (args, options, error))
+        {
+            err << "sibilix: error: " << error << "\n";
+            return usageError;
+        }
+
+        if (options.help)
+        {
+            out << usage() << "\n\n";
+            for (const auto& line : help())
+                out << line << "\n";
+            return 0;
+        }
+
+        Summary summary;
+        if (! render (options, summary, error, &err))
+        {
+            err << "sibilix: error: " << error << "\n";
+            return runFailure;
+        }
+
+        printWarnings (err, options, summary);
+        printSummary (out, options, summary);
+        return 0;
     }
-
-    Summary summary;
-    if (! render (options, summary, error, &err))
+    catch (const std::bad_alloc&)
     {
-        err << "sibilix: error: " << error << "\n";
+        err << "sibilix: error: out of memory\n";
         return runFailure;
     }
-
-    printWarnings (err, options, summary);
-    printSummary (out, options, summary);
-    return 0;
 }

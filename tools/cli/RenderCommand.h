@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 // `sibilix render IN OUT [--ID=VALUE ...] [--block N]`: de-esses an ambisonic file through the
 // offline host, as a host would; with no arguments it renders the built-in demo.
@@ -14,7 +16,8 @@ public:
 
     struct Options
     {
-        juce::File input, output;
+        std::string input, output; // the bytes given
+        bool help = false;
         std::vector<std::pair<juce::String, float>> parameters; // id, value in its own units
         int blockSize = 512;
     };
@@ -28,16 +31,23 @@ public:
         double secondsInReduction = 0.0;
         bool shorterThanHeader = false;
         juce::int64 frames = 0;
-        juce::int64 nonFiniteSamples = 0, firstNonFiniteFrame = 0;
-        int firstNonFiniteChannel = 0;
+        juce::int64 unusableSamples = 0, firstUnusableFrame = 0; // NaN, infinity or beyond largestSample
+        int firstUnusableChannel = 0;
     };
 
     // Parses and checks the arguments after "render" against the plug-in's parameters; on a
     // usage error returns false with a one-line message.
-    static bool parse (const juce::StringArray& args, Options& options, juce::String& error);
+    static bool parse (const std::vector<std::string>& args, Options& options, juce::String& error);
 
     // Renders one file; on failure returns false with a one-line message and leaves no output.
     static bool render (const Options& options, Summary& summary, juce::String& error, std::ostream* progress);
 
-    static int run (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+    // The largest input sample the chain processes without overflowing; beyond it, as for a NaN
+    // or infinity, the sample is taken as 0.
+    static const float largestSample;
+
+    static juce::String usage();
+    static juce::StringArray help(); // what render does, in lines for its help
+
+    static int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };

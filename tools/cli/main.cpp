@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -24,23 +25,21 @@ void printHelp (std::ostream& out)
 {
     printUsage (out);
     out << "\n"
-           "describe  prints the plug-in's registration and parameters as JSON\n"
-           "render    de-esses a 4-, 9- or 16-channel ambisonic file (ACN, SN3D) into OUT, a 32-bit float\n"
-           "          file whose format follows its extension: "
-        << AudioFiles::outputExtensions().toStdString()
-        << "\n"
-           "          (FLAC: 24-bit, at most 8 channels); parameters by id in their own units, a toggle\n"
-           "          as 0 or 1; with no arguments it renders the built-in demo\n"
-           "\n"
+           "describe  prints the plug-in's registration and parameters as JSON\n";
+    const auto render = RenderCommand::help();
+    for (int i = 0; i < render.size(); ++i)
+        out << (i == 0 ? "render    " : "          ") << render[i] << "\n";
+    out << "\n"
            "exit codes:\n"
            "  0  done\n"
            "  "
         << RenderCommand::runFailure
-        << "  failed while running: an input it cannot read, an output it cannot write, a full disk\n"
+        << "  failed while running: an input it cannot read, an output it cannot write, a full disk,\n"
+           "     out of memory\n"
            "  "
         << RenderCommand::usageError
         << "  usage error: an unknown command, option or parameter, a malformed, repeated or\n"
-           "     out-of-range value, an output extension it does not write\n";
+           "     out-of-range value, an empty IN or OUT, an output extension it does not write\n";
 }
 
 // Output lost to a full disk or a closed pipe must not end in success.
@@ -57,9 +56,19 @@ int checkStandardOutput (int exitCode)
     std::cerr << "sibilix: error: cannot write to standard output: " << std::strerror (error) << "\n";
     return exitCode == 0 ? RenderCommand::runFailure : exitCode;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// A closed standard stream would be taken by the next descriptor opened (the framework's own
+// sockets among them), and the tool's messages would go there. Each one closed is given
+// /dev/null, in order, so that each takes its own number.
+void openClosedStandardStreams()
+{
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+        if (::fcntl (stream, F_GETFD) == -1 && errno == EBADF
+            && ::open ("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0)
+            ::_exit (RenderCommand::runFailure);
+}
+
+int run (int argc, char* argv[])
 {
     // A file size limit then fails the write, which is reported, instead of killing the tool.
     std::signal (SIGXFSZ, SIG_IGN);
@@ -73,11 +82,9 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto command = args.isEmpty() ? juce::String() : args[0];
+    // Arguments stay the bytes given: a file name need not be UTF-8.
+    const std::vector<std::string> args (argv + 1, argv + argc);
+    const auto command = args.empty() ? std::string() : args[0];
 
     if (command == "--help" || command == "-h" || command == "help")
     {
@@ -89,13 +96,30 @@ int main (int argc, char* argv[])
         return checkStandardOutput (DescribeCommand::run (std::cout));
 
     if (command == "render")
-        return checkStandardOutput (RenderCommand::run (juce::StringArray (args.begin() + 1, args.size() - 1), std::cout, std::cerr));
+        return checkStandardOutput (RenderCommand::run ({ args.begin() + 1, args.end() }, std::cout, std::cerr));
 
-    if (command.isEmpty())
+    if (command.empty())
         printUsage (std::cerr);
     else if (command == "describe")
         std::cerr << "sibilix: error: describe takes no arguments\n";
     else
-        std::cerr << "sibilix: error: unknown command \"" << command << "\"; see sibilix --help\n";
+        std::cerr << "sibilix: error: unknown command \"" << juce::String::fromUTF8 (command.data(), (int) command.size()) << "\"; see sibilix --help\n";
     return RenderCommand::usageError;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    openClosedStandardStreams();
+
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        static const char message[] = "sibilix: error: out of memory\n";
+        juce::ignoreUnused (::write (STDERR_FILENO, message, sizeof (message) - 1));
+        return RenderCommand::runFailure;
+    }
 }
