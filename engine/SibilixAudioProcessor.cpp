@@ -193,7 +193,7 @@ void SibilixAudioProcessor::prepareMultichannelFilters()
 void SibilixAudioProcessor::setActiveGroups (int channelCount)
 {
     for (auto* filter : multichannelFilters())
-        filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, (channelCount + 3) / 4);
+        filter->setActiveGroups (juce::jmin ((int) filter->spec.numChannels, (channelCount + 3) / 4));
 }
 
 void SibilixAudioProcessor::updateCompressorParameters()
@@ -314,11 +314,9 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     activeOrder.exchange (order);
     const auto count = juce::jmin (chainChannels, channelCountFromOrder (order));
 
+    // The groups that stay active go on as they were; only the ones that join start afresh.
     if (order != previousOrder)
-    {
         setActiveGroups (count);
-        prepareMultichannelFilters();
-    }
 
     detector.clear();
     const auto beamOrder = virtualMicFocusParameter->load() / 100.0f * (float) order;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -254,6 +255,82 @@ TEST_F (SibilixAudioProcessorChain, AThirdOrderSourceEnteringOverAFirstOrderBedI
                     firstSilentStretch = start;
             EXPECT_EQ (firstSilentStretch, -1) << "channel " << ch << ", blocks of " << blockSize;
         }
+    }
+}
+
+// A higher-order stem pausing in digital silence over a first-order bed: the detected order
+// falls to 1 and rises again. The channels that stay active must go on as if nothing changed,
+// and those that return must start afresh, exactly like channels that enter for the first time.
+// At focus 0 the beam is W alone, so the gain does not depend on the order; the band moves
+// before every block, so a glide is under way at both changes.
+TEST_F (SibilixAudioProcessorChain, AnOrderChangeKeepsTheActiveChannelsAndClearsTheReturningOnes)
+{
+    // The pause lasts about a second and starts and ends inside a block. It starts 11 samples
+    // before a block that the order detector measures, so that the channels that stop hold the
+    // state of a block with signal; after a longer silence their state would be zero anyway.
+    struct Row
+    {
+        int blockSize, pauseStart;
+    };
+    constexpr int length = 120000, pause = 48013;
+    const auto scene = planeWave (3, length, 30.0f, 10.0f, 0.5f, 4);
+
+    for (const auto [blockSize, pauseStart] : { Row { 64, 33589 }, Row { 512, 32245 }, Row { 4096, 32757 } })
+    {
+        const auto pauseEnd = pauseStart + pause;
+
+        // The scene with channels 4 to 15 silent from `from` to pauseEnd, and the orders seen.
+        const auto render = [&] (int from, std::vector<int>& orders) {
+            OfflineHost fresh (createProcessorAsPluginWrapper());
+            EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+            fresh.setParameter (ParameterIds::virtualMicFocus, 0.0f);
+            fresh.setParameter (ParameterIds::threshold, -40.0f);
+            fresh.prepare (48000.0, blockSize);
+            auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+
+            auto audio = scene;
+            for (int ch = 4; ch < 16; ++ch)
+                audio.clear (ch, from, pauseEnd - from);
+
+            int block = 0;
+            fresh.process (audio, blockSize, [&] (int, int) {
+                orders.push_back (p.activeOrder.load());
+                fresh.setParameter (ParameterIds::bandCentre, 4000.0f + (float) (block++ % 40) * 50.0f);
+            });
+            orders.push_back (p.activeOrder.load());
+            return audio;
+        };
+
+        std::vector<int> steadyOrders, pausedOrders, enteringOrders;
+        const auto steady = render (pauseEnd, steadyOrders);
+        const auto paused = render (pauseStart, pausedOrders);
+        const auto entering = render (0, enteringOrders);
+
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        EXPECT_EQ (std::count (steadyOrders.begin(), steadyOrders.end(), 1), 0);
+        EXPECT_GT (std::count (pausedOrders.begin(), pausedOrders.end(), 1), 0);
+        EXPECT_EQ (pausedOrders.back(), 3);
+
+        const auto expectSame = [] (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
+                                    int ch, int from) {
+            auto mismatches = 0, first = -1;
+            auto largest = 0.0f;
+            for (int i = from; i < actual.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                {
+                    first = first < 0 ? i : first;
+                    largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+                    ++mismatches;
+                }
+            EXPECT_EQ (mismatches, 0) << "channel " << ch << ": first at sample " << first << ", largest difference "
+                                      << largest;
+        };
+
+        for (int ch = 0; ch < 4; ++ch)
+            expectSame (paused, steady, ch, 0);
+        // From the start of the block in which they return, silent up to the pause's end.
+        for (int ch = 4; ch < 16; ++ch)
+            expectSame (paused, entering, ch, pauseEnd / blockSize * blockSize);
     }
 }
 
