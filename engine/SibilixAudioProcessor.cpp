@@ -167,6 +167,10 @@ void SibilixAudioProcessor::prepareBandFilters (double sampleRate, int maximumBl
 
 void SibilixAudioProcessor::reset()
 {
+    // A host may stop processing from another thread while a block runs; the wrappers hold
+    // this lock around every block, so the chain is never cleared under the audio thread.
+    const juce::ScopedLock lock (getCallbackLock());
+
     compressor.reset();
     detectorBuffer.clear();
 

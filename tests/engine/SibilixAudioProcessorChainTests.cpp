@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 using Access = SibilixAudioProcessorTestAccess;
@@ -457,27 +459,91 @@ TEST_F (SibilixAudioProcessorChain, IgnoresChannelsBeyondSixteen)
 
 TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
 {
-    prepare (3, 48000.0, 512);
-    auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
-    juce::AudioBuffer<float> block (16, 512);
+    // Each case runs its blocks on a fresh chain; `before` shapes block b (or moves parameters)
+    // and `check` makes sure the case reached the path it names.
+    struct Case
+    {
+        const char* name;
+        int blocks;
+        std::function<void (OfflineHost&, int, juce::AudioBuffer<float>&)> before;
+        std::function<void (SibilixAudioProcessor&, int, const juce::AudioBuffer<float>&)> check;
+    };
+    const auto silenceUpperOrders = [] (juce::AudioBuffer<float>& block) {
+        for (int ch = 4; ch < 16; ++ch)
+            block.clear (ch, 0, block.getNumSamples());
+    };
+    const auto expectOrderAtEnd = [] (int order) {
+        return [order] (SibilixAudioProcessor& p, int b, const juce::AudioBuffer<float>&) {
+            if (b == 39)
+                EXPECT_EQ (p.activeOrder.load(), order);
+        };
+    };
     std::mt19937 random (3);
 
-    std::size_t allocations = 0;
-    for (int i = 0; i < 400; ++i)
+    const Case cases[] {
+        { "moving parameters, the upper orders silent every other 50 blocks", 400, [&random, &silenceUpperOrders] (OfflineHost& h, int b, juce::AudioBuffer<float>& block) {
+             if ((b / 50) % 2 == 1)
+                 silenceUpperOrders (block);
+             h.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
+             h.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
+             h.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
+         },
+          {} },
+        { "a block holding a NaN", 8, [] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+              if (b == 3)
+                  block.setSample (5, 100, std::numeric_limits<float>::quiet_NaN()); }, [] (SibilixAudioProcessor&, int b, const juce::AudioBuffer<float>& block) {
+              if (b == 3)
+                  EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers"; } },
+        { "a block holding a huge finite sample", 8, [] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+             if (b == 3)
+                 block.setSample (0, 200, 1.0e37f);
+         },
+          {} },
+        { "the order falling", 40, [&silenceUpperOrders] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+             if (b >= 2)
+                 silenceUpperOrders (block);
+         },
+          expectOrderAtEnd (1) },
+        { "the order rising", 40, [&silenceUpperOrders] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+             if (b < 20)
+                 silenceUpperOrders (block);
+         },
+          expectOrderAtEnd (3) },
+        { "a parameter glide", 8, [] (OfflineHost& h, int b, juce::AudioBuffer<float>&) {
+             if (b == 2)
+             {
+                 h.setParameter (ParameterIds::bandCentre, 9000.0f);
+                 h.setParameter (ParameterIds::bandWidth, 2.0f);
+                 h.setParameter (ParameterIds::virtualMicAzimuth, 120.0f);
+                 h.setParameter (ParameterIds::virtualMicFocus, 80.0f);
+             }
+         },
+          {} },
+    };
+
+    const auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
+
+    for (const auto& c : cases)
     {
-        block.makeCopyOf (loud, true);
-        // Every 50 blocks the upper orders fall silent and return: the order changes.
-        if ((i / 50) % 2 == 1)
-            for (int ch = 4; ch < 16; ++ch)
-                block.clear (ch, 0, 512);
+        OfflineHost fresh (createProcessorAsPluginWrapper());
+        ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+        fresh.prepare (48000.0, 512);
+        auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+        juce::AudioBuffer<float> block (16, 512);
 
-        host.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
-        host.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
-        host.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
+        std::size_t allocations = 0;
+        for (int b = 0; b < c.blocks; ++b)
+        {
+            block.makeCopyOf (loud, true);
+            c.before (fresh, b, block);
 
-        AllocationCounter counter;
-        host.processBlock (block);
-        allocations += counter.count();
+            AllocationCounter counter;
+            fresh.processBlock (block);
+            allocations += counter.count();
+
+            if (c.check)
+                c.check (p, b, block);
+        }
+        EXPECT_EQ (allocations, 0u) << c.name;
     }
-    EXPECT_EQ (allocations, 0u);
 }

@@ -188,3 +188,47 @@ TEST_F (SibilixAudioProcessorReliability, ProcessesWhileAnotherThreadMovesParame
     audio.join();
     EXPECT_GT (rounds, 0);
 }
+
+// A VST3 host may stop processing, which resets the chain, from its UI thread while a block
+// runs. The framework's wrappers hold the callback lock around every block, as the audio thread
+// here does; the reset must wait for the block rather than clear the chain under it.
+TEST_F (SibilixAudioProcessorReliability, ResetsFromAnotherThreadWhileBlocksRun)
+{
+    OfflineHost host (createProcessorAsPluginWrapper());
+    ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
+    host.prepare (48000.0, 128);
+    auto& processor = sibilix (host);
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        std::mt19937 random (6);
+        juce::AudioBuffer<float> block (16, 128);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 2000; ++b)
+        {
+            fillNoise (block, random, 0.5f);
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.processBlock (block, midi);
+            }
+            float worst = 0.0f;
+            if (! allFinite (block, 16.0f, worst))
+                finite = false;
+        }
+        running = false;
+    });
+
+    std::mt19937 random (8);
+    int resets = 0;
+    while (running)
+    {
+        // New band edges make the detector's filters glide, so a reset meets a glide too.
+        automate (host, random);
+        processor.reset();
+        ++resets;
+    }
+    audio.join();
+    EXPECT_TRUE (finite);
+    EXPECT_GT (resets, 0);
+}
