@@ -475,7 +475,9 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
     const auto expectOrderAtEnd = [] (int order) {
         return [order] (SibilixAudioProcessor& p, int b, const juce::AudioBuffer<float>&) {
             if (b == 39)
+            {
                 EXPECT_EQ (p.activeOrder.load(), order);
+            }
         };
     };
     std::mt19937 random (3);
@@ -493,7 +495,9 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
               if (b == 3)
                   block.setSample (5, 100, std::numeric_limits<float>::quiet_NaN()); }, [] (SibilixAudioProcessor&, int b, const juce::AudioBuffer<float>& block) {
               if (b == 3)
-                  EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers"; } },
+              {
+                  EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers";
+              } } },
         { "a block holding a huge finite sample", 8, [] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
              if (b == 3)
                  block.setSample (0, 200, 1.0e37f);
