@@ -461,18 +461,57 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
 {
     // Each case runs its blocks on a fresh chain; `before` shapes block b (or moves parameters)
     // and `check` makes sure the case reached the path it names.
+    using Before = std::function<void (OfflineHost&, int, juce::AudioBuffer<float>&)>;
+    using Check = std::function<void (SibilixAudioProcessor&, int, const juce::AudioBuffer<float>&)>;
     struct Case
     {
         const char* name;
         int blocks;
-        std::function<void (OfflineHost&, int, juce::AudioBuffer<float>&)> before;
-        std::function<void (SibilixAudioProcessor&, int, const juce::AudioBuffer<float>&)> check;
+        Before before;
+        Check check;
     };
+
     const auto silenceUpperOrders = [] (juce::AudioBuffer<float>& block) {
         for (int ch = 4; ch < 16; ++ch)
             block.clear (ch, 0, block.getNumSamples());
     };
-    const auto expectOrderAtEnd = [] (int order) {
+    std::mt19937 random (3);
+
+    const Before moveEverything = [&] (OfflineHost& h, int b, juce::AudioBuffer<float>& block) {
+        if ((b / 50) % 2 == 1)
+            silenceUpperOrders (block);
+        h.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
+        h.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
+        h.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
+    };
+    const auto sampleInBlockThree = [] (int ch, int i, float value) -> Before {
+        return [=] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+            if (b == 3)
+                block.setSample (ch, i, value);
+        };
+    };
+    const auto upperOrdersSilent = [&] (int from, int to) -> Before {
+        return [=] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+            if (b >= from && b < to)
+                silenceUpperOrders (block);
+        };
+    };
+    const Before glide = [] (OfflineHost& h, int b, juce::AudioBuffer<float>&) {
+        if (b != 2)
+            return;
+        h.setParameter (ParameterIds::bandCentre, 9000.0f);
+        h.setParameter (ParameterIds::bandWidth, 2.0f);
+        h.setParameter (ParameterIds::virtualMicAzimuth, 120.0f);
+        h.setParameter (ParameterIds::virtualMicFocus, 80.0f);
+    };
+
+    const Check mutedBlockThree = [] (SibilixAudioProcessor&, int b, const juce::AudioBuffer<float>& block) {
+        if (b == 3)
+        {
+            EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers";
+        }
+    };
+    const auto orderAtEnd = [] (int order) -> Check {
         return [order] (SibilixAudioProcessor& p, int b, const juce::AudioBuffer<float>&) {
             if (b == 39)
             {
@@ -480,49 +519,14 @@ TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
             }
         };
     };
-    std::mt19937 random (3);
 
     const Case cases[] {
-        { "moving parameters, the upper orders silent every other 50 blocks", 400, [&random, &silenceUpperOrders] (OfflineHost& h, int b, juce::AudioBuffer<float>& block) {
-             if ((b / 50) % 2 == 1)
-                 silenceUpperOrders (block);
-             h.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
-             h.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
-             h.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
-         },
-          {} },
-        { "a block holding a NaN", 8, [] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
-              if (b == 3)
-                  block.setSample (5, 100, std::numeric_limits<float>::quiet_NaN()); }, [] (SibilixAudioProcessor&, int b, const juce::AudioBuffer<float>& block) {
-              if (b == 3)
-              {
-                  EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers";
-              } } },
-        { "a block holding a huge finite sample", 8, [] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
-             if (b == 3)
-                 block.setSample (0, 200, 1.0e37f);
-         },
-          {} },
-        { "the order falling", 40, [&silenceUpperOrders] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
-             if (b >= 2)
-                 silenceUpperOrders (block);
-         },
-          expectOrderAtEnd (1) },
-        { "the order rising", 40, [&silenceUpperOrders] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
-             if (b < 20)
-                 silenceUpperOrders (block);
-         },
-          expectOrderAtEnd (3) },
-        { "a parameter glide", 8, [] (OfflineHost& h, int b, juce::AudioBuffer<float>&) {
-             if (b == 2)
-             {
-                 h.setParameter (ParameterIds::bandCentre, 9000.0f);
-                 h.setParameter (ParameterIds::bandWidth, 2.0f);
-                 h.setParameter (ParameterIds::virtualMicAzimuth, 120.0f);
-                 h.setParameter (ParameterIds::virtualMicFocus, 80.0f);
-             }
-         },
-          {} },
+        { "moving parameters, the upper orders silent every other 50 blocks", 400, moveEverything, {} },
+        { "a block holding a NaN", 8, sampleInBlockThree (5, 100, std::numeric_limits<float>::quiet_NaN()), mutedBlockThree },
+        { "a block holding a huge finite sample", 8, sampleInBlockThree (0, 200, 1.0e37f), mutedBlockThree },
+        { "the order falling", 40, upperOrdersSilent (2, 40), orderAtEnd (1) },
+        { "the order rising", 40, upperOrdersSilent (0, 20), orderAtEnd (3) },
+        { "a parameter glide", 8, glide, {} },
     };
 
     const auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
