@@ -110,7 +110,15 @@ public:
 
     void setValue (const juce::var& newValue) override
     {
-        if (! std::isfinite ((double) newValue) || newValue.equalsWithSameType (value))
+        if (! std::isfinite ((double) newValue))
+        {
+            // A slider notes the value it is handed before storing it here; told at once that the
+            // value stands, it takes it back before anything paints.
+            sendChangeMessage (true);
+            return;
+        }
+
+        if (newValue.equalsWithSameType (value))
             return;
 
         value = newValue;

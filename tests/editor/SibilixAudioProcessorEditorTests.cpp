@@ -418,6 +418,8 @@ TEST_F (EditorOnScreen, KeepsEverySliderOnItsValueWhenTheHostSendsANaN)
         for (const bool fromAnotherThread : { false, true })
         {
             setFromHost (row.id, kept);
+            dispatchMessagesOrFail (20);
+            const auto looks = slider.createComponentSnapshot (slider.getLocalBounds());
             if (fromAnotherThread)
                 std::thread ([&] { parameter (row.id).setValueNotifyingHost (nan); }).join();
             else
@@ -433,6 +435,14 @@ TEST_F (EditorOnScreen, KeepsEverySliderOnItsValueWhenTheHostSendsANaN)
 
             EXPECT_NEAR (plainValue (row.id), kept, 1.0e-3) << row.id;
             EXPECT_NEAR (slider.getValue(), kept, 1.0e-3) << row.id << (fromAnotherThread ? " from another thread" : "");
+
+            // It is drawn as it was, from the value it kept.
+            const auto after = slider.createComponentSnapshot (slider.getLocalBounds());
+            auto changedPixels = 0;
+            for (int y = 0; y < looks.getHeight(); ++y)
+                for (int x = 0; x < looks.getWidth(); ++x)
+                    changedPixels += looks.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (changedPixels, 0) << row.id;
         }
     }
 }
