@@ -7,6 +7,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 namespace
 {
 // Windows open at once, oldest first; all of them resolve their look through the framework's
@@ -96,6 +98,38 @@ SibilixAudioProcessorEditor::~SibilixAudioProcessorEditor()
         juce::Desktop::getInstance().setDefaultLookAndFeel (&editors.getLast()->lookAndFeel);
 }
 
+namespace
+{
+// A value that is only ever a finite number: it keeps its value when handed anything else.
+class FiniteValueSource : public juce::Value::ValueSource
+{
+public:
+    explicit FiniteValueSource (double initial) : value (initial) {}
+
+    juce::var getValue() const override { return value; }
+
+    void setValue (const juce::var& newValue) override
+    {
+        if (! std::isfinite ((double) newValue))
+        {
+            // A slider notes the value it is handed before storing it here; told at once that the
+            // value stands, it takes it back before anything paints.
+            sendChangeMessage (true);
+            return;
+        }
+
+        if (newValue.equalsWithSameType (value))
+            return;
+
+        value = newValue;
+        sendChangeMessage (false);
+    }
+
+private:
+    juce::var value;
+};
+} // namespace
+
 void SibilixAudioProcessorEditor::configureControl (juce::Slider& slider, std::unique_ptr<SliderAttachment>& attachment,
                                                     juce::Label& label, const juce::String& parameterId,
                                                     juce::Slider::SliderStyle style, int textBoxWidth,
@@ -104,6 +138,10 @@ void SibilixAudioProcessorEditor::configureControl (juce::Slider& slider, std::u
     addAndMakeVisible (slider);
     addAndMakeVisible (label);
     label.setFont (lookAndFeel.labelFont);
+    // A host may send the parameter a NaN, which the parameter refuses but its listeners still
+    // hear. A slider holding a NaN (never equal to itself) would chase it through its value's
+    // change messages for as long as it lasts; its value refuses it instead.
+    slider.getValueObject().referTo (juce::Value (new FiniteValueSource (slider.getValue())));
     attachment = std::make_unique<SliderAttachment> (valueTreeState, parameterId, slider);
 
     label.setJustificationType (juce::Justification::centred);

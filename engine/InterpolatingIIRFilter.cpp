@@ -48,11 +48,24 @@ void InterpolatingIIRFilter::reset (float resetToValue)
         currentCoefficients.add (coefficients->coefficients[i]);
     }
 
-    polesZerosIncrements.clearQuick();
-    polesZerosIncrements.insertMultiple (0, {}, numValues);
+    // The pole-zero arrays hold max(5, numValues) entries, written in place: a reset may come
+    // from the audio thread's recovery, where building a copy would allocate.
+    const auto numPolesZeros = std::max (numValues, PoleZeroGlide::numEntries);
+    const auto poleZeroCapacity = std::max (numPolesZeros, maxCoefficients);
 
-    targetPolesZeros = polesZerosFromCoefficients (targetCoefficients);
-    currentPolesZeros = targetPolesZeros;
+    for (auto* entries : { &targetPolesZeros, &currentPolesZeros, &polesZerosIncrements })
+    {
+        entries->ensureStorageAllocated (poleZeroCapacity);
+        entries->clearQuick();
+        entries->insertMultiple (0, {}, entries == &polesZerosIncrements ? numValues : numPolesZeros);
+    }
+
+    float firstFive[PoleZeroGlide::numEntries] {};
+    std::copy (targetCoefficients.begin(), targetCoefficients.begin() + std::min (numValues, PoleZeroGlide::numEntries), firstFive);
+    polesZerosFromCoefficients (firstFive, targetPolesZeros.getRawDataPointer());
+
+    for (int i = 0; i < numPolesZeros; ++i)
+        currentPolesZeros.setUnchecked (i, targetPolesZeros.getUnchecked (i));
 
     for (size_t i = 0; i < order; ++i)
         state[i] = resetToValue;

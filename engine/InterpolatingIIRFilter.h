@@ -8,8 +8,8 @@
 // owner writes new values into `coefficients`, the filter walks gain, zeros and poles to the
 // new set over `numSteps` samples and then installs the exact values. The glide is defined
 // for second-order sets; first- and third-order sets are taken over at once.
-// All containers are sized by `reset`, so `process` (glides included) never touches the heap
-// while the coefficient object's order stays the same.
+// All containers are sized by the first `reset`, so neither `process` (glides included) nor a
+// later `reset` touches the heap while the coefficient object's order stays the same.
 class InterpolatingIIRFilter
 {
 public:

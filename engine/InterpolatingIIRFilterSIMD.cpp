@@ -97,6 +97,20 @@ void InterpolatingIIRFilterSIMD::prepare()
         state[i] = SIMDFloat::expand (0.0f);
 }
 
+void InterpolatingIIRFilterSIMD::setActiveGroups (int groups) noexcept
+{
+    // A group left out since it was last filtered holds the state of its last block; its
+    // channels come back as a new signal, so that state must not ring into them.
+    const auto first = static_cast<size_t> (std::max (0, activeGroups));
+    const auto end = std::min (static_cast<size_t> (std::max (0, groups)), stateGroups);
+
+    if (state != nullptr)
+        for (auto i = first * order; i < end * order; ++i)
+            state[i] = SIMDFloat::expand (0.0f);
+
+    activeGroups = groups;
+}
+
 void InterpolatingIIRFilterSIMD::process (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedNoDenormals noDenormals;

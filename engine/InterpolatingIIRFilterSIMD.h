@@ -30,6 +30,11 @@ public:
     // runs out its remaining steps with zero increments.
     void prepare();
 
+    // Changes the number of groups `process` filters without a new preparation: the groups that
+    // stay active keep their state, the coefficients keep any glide under way, and groups that
+    // become active start from a cleared state.
+    void setActiveGroups (int groups) noexcept;
+
     // Filters the first 4 * min(ceil(channels / 4), activeGroups) channels in place; the other
     // channels are not touched.
     void process (juce::AudioBuffer<float>& buffer);

@@ -3,6 +3,7 @@
 #include "ambisonics/SphericalHarmonics.h"
 #include "editor/SibilixAudioProcessorEditor.h"
 #include "engine/CrossoverPass.h"
+#include "engine/FloatParameter.h"
 #include "engine/LaneInterleave.h"
 #include "engine/ParameterTable.h"
 #include "engine/StateSanitiser.h"
@@ -77,7 +78,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout SibilixAudioProcessor::creat
             layout.add (std::make_unique<ToggleParameter> (
                 id, p.name, p.defaultValue != 0.0f, juce::AudioParameterBoolAttributes().withLabel (p.label)));
         else
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            layout.add (std::make_unique<FloatParameter> (
                 id, p.name, juce::NormalisableRange<float> { p.start, p.end, p.step }, p.defaultValue,
                 juce::AudioParameterFloatAttributes().withLabel (p.label)));
     }
@@ -167,6 +168,10 @@ void SibilixAudioProcessor::prepareBandFilters (double sampleRate, int maximumBl
 
 void SibilixAudioProcessor::reset()
 {
+    // A host may stop processing from another thread while a block runs; the wrappers hold
+    // this lock around every block, so the chain is never cleared under the audio thread.
+    const juce::ScopedLock lock (getCallbackLock());
+
     compressor.reset();
     detectorBuffer.clear();
 
@@ -193,7 +198,7 @@ void SibilixAudioProcessor::prepareMultichannelFilters()
 void SibilixAudioProcessor::setActiveGroups (int channelCount)
 {
     for (auto* filter : multichannelFilters())
-        filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, (channelCount + 3) / 4);
+        filter->setActiveGroups (juce::jmin ((int) filter->spec.numChannels, (channelCount + 3) / 4));
 }
 
 void SibilixAudioProcessor::updateCompressorParameters()
@@ -314,11 +319,9 @@ void SibilixAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     activeOrder.exchange (order);
     const auto count = juce::jmin (chainChannels, channelCountFromOrder (order));
 
+    // The groups that stay active go on as they were; only the ones that join start afresh.
     if (order != previousOrder)
-    {
         setActiveGroups (count);
-        prepareMultichannelFilters();
-    }
 
     detector.clear();
     const auto beamOrder = virtualMicFocusParameter->load() / 100.0f * (float) order;
@@ -469,6 +472,17 @@ bool SibilixAudioProcessor::chainStateIsFinite (int count, int numSamples) const
 {
     if (! std::isfinite (bandLevel.load()) || ! std::isfinite (gainLevel.load()))
         return false;
+
+    // A setting that is not a number leaves the gain computer's memories so while its gains
+    // stay finite (at 0): they would hold the band's gain there for good. The detector's
+    // filters are checked at their memories too, not only at their last output.
+    if (! std::isfinite (compressor.gainState) || ! std::isfinite (compressor.rmsState))
+        return false;
+
+    for (const auto* filter : { detectorLowPass.get(), detectorHighPass.get() })
+        for (size_t i = 0; i < filter->order; ++i)
+            if (! std::isfinite (filter->state[i]))
+                return false;
 
     if (numSamples < 1)
         return true;

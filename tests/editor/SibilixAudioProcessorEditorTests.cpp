@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <typeinfo>
 #include <thread>
@@ -365,6 +369,82 @@ TEST_F (EditorOnScreen, FollowsAutomationFromAnotherThreadOnceTheMessageLoopRuns
 
     EXPECT_DOUBLE_EQ (Access::groups (*editor)[3].slider.getValue(), 9000.0);
     EXPECT_TRUE (Access::monitorButton (*editor).getToggleState());
+}
+
+// Runs the message loop for a while; ends the program with a failure when the loop does not
+// come back, rather than leaving the test to hang.
+void dispatchMessagesOrFail (int milliseconds)
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    auto back = false;
+    std::thread watchdog ([&] {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! cv.wait_for (lock, std::chrono::seconds (10), [&] { return back; }))
+        {
+            std::fprintf (stderr, "FAILED: the message loop did not return within 10 s\n");
+            std::_Exit (1);
+        }
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        back = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+}
+
+struct ValueChangeCounter : juce::Value::Listener
+{
+    void valueChanged (juce::Value&) override { ++count; }
+    int count = 0;
+};
+
+// A NaN never equals itself: a slider handed one would chase it through its value's change
+// messages for as long as it lasts, with the message thread at full load. The parameter keeps
+// its value, and the slider must show that value and let the message loop rest.
+TEST_F (EditorOnScreen, KeepsEverySliderOnItsValueWhenTheHostSendsANaN)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto groups = Access::groups (*editor);
+
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        const auto& row = parameterTable[i];
+        auto& slider = groups[i].slider;
+        const auto kept = parameter (row.id).convertFrom0to1 (0.25f);
+
+        for (const bool fromAnotherThread : { false, true })
+        {
+            setFromHost (row.id, kept);
+            dispatchMessagesOrFail (20);
+            const auto looks = slider.createComponentSnapshot (slider.getLocalBounds());
+            if (fromAnotherThread)
+                std::thread ([&] { parameter (row.id).setValueNotifyingHost (nan); }).join();
+            else
+                parameter (row.id).setValueNotifyingHost (nan);
+
+            // Once the change has arrived, the slider's value must not change again by itself.
+            dispatchMessagesOrFail (20);
+            ValueChangeCounter changes;
+            slider.getValueObject().addListener (&changes);
+            dispatchMessagesOrFail (20);
+            slider.getValueObject().removeListener (&changes);
+            EXPECT_EQ (changes.count, 0) << row.id;
+
+            EXPECT_NEAR (plainValue (row.id), kept, 1.0e-3) << row.id;
+            EXPECT_NEAR (slider.getValue(), kept, 1.0e-3) << row.id << (fromAnotherThread ? " from another thread" : "");
+
+            // It is drawn as it was, from the value it kept.
+            const auto after = slider.createComponentSnapshot (slider.getLocalBounds());
+            auto changedPixels = 0;
+            for (int y = 0; y < looks.getHeight(); ++y)
+                for (int x = 0; x < looks.getWidth(); ++x)
+                    changedPixels += looks.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (changedPixels, 0) << row.id;
+        }
+    }
 }
 
 TEST_F (EditorOnScreen, MovesTheControlsWhenTheHostRestoresAState)

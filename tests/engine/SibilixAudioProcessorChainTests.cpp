@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 using Access = SibilixAudioProcessorTestAccess;
@@ -257,6 +260,82 @@ TEST_F (SibilixAudioProcessorChain, AThirdOrderSourceEnteringOverAFirstOrderBedI
     }
 }
 
+// A higher-order stem pausing in digital silence over a first-order bed: the detected order
+// falls to 1 and rises again. The channels that stay active must go on as if nothing changed,
+// and those that return must start afresh, exactly like channels that enter for the first time.
+// At focus 0 the beam is W alone, so the gain does not depend on the order; the band moves
+// before every block, so a glide is under way at both changes.
+TEST_F (SibilixAudioProcessorChain, AnOrderChangeKeepsTheActiveChannelsAndClearsTheReturningOnes)
+{
+    // The pause lasts about a second and starts and ends inside a block. It starts 11 samples
+    // before a block that the order detector measures, so that the channels that stop hold the
+    // state of a block with signal; after a longer silence their state would be zero anyway.
+    struct Row
+    {
+        int blockSize, pauseStart;
+    };
+    constexpr int length = 120000, pause = 48013;
+    const auto scene = planeWave (3, length, 30.0f, 10.0f, 0.5f, 4);
+
+    for (const auto [blockSize, pauseStart] : { Row { 64, 33589 }, Row { 512, 32245 }, Row { 4096, 32757 } })
+    {
+        const auto pauseEnd = pauseStart + pause;
+
+        // The scene with channels 4 to 15 silent from `from` to pauseEnd, and the orders seen.
+        const auto render = [&] (int from, std::vector<int>& orders) {
+            OfflineHost fresh (createProcessorAsPluginWrapper());
+            EXPECT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+            fresh.setParameter (ParameterIds::virtualMicFocus, 0.0f);
+            fresh.setParameter (ParameterIds::threshold, -40.0f);
+            fresh.prepare (48000.0, blockSize);
+            auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+
+            auto audio = scene;
+            for (int ch = 4; ch < 16; ++ch)
+                audio.clear (ch, from, pauseEnd - from);
+
+            int block = 0;
+            fresh.process (audio, blockSize, [&] (int, int) {
+                orders.push_back (p.activeOrder.load());
+                fresh.setParameter (ParameterIds::bandCentre, 4000.0f + (float) (block++ % 40) * 50.0f);
+            });
+            orders.push_back (p.activeOrder.load());
+            return audio;
+        };
+
+        std::vector<int> steadyOrders, pausedOrders, enteringOrders;
+        const auto steady = render (pauseEnd, steadyOrders);
+        const auto paused = render (pauseStart, pausedOrders);
+        const auto entering = render (0, enteringOrders);
+
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        EXPECT_EQ (std::count (steadyOrders.begin(), steadyOrders.end(), 1), 0);
+        EXPECT_GT (std::count (pausedOrders.begin(), pausedOrders.end(), 1), 0);
+        EXPECT_EQ (pausedOrders.back(), 3);
+
+        const auto expectSame = [] (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
+                                    int ch, int from) {
+            auto mismatches = 0, first = -1;
+            auto largest = 0.0f;
+            for (int i = from; i < actual.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                {
+                    first = first < 0 ? i : first;
+                    largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+                    ++mismatches;
+                }
+            EXPECT_EQ (mismatches, 0) << "channel " << ch << ": first at sample " << first << ", largest difference "
+                                      << largest;
+        };
+
+        for (int ch = 0; ch < 4; ++ch)
+            expectSame (paused, steady, ch, 0);
+        // From the start of the block in which they return, silent up to the pause's end.
+        for (int ch = 4; ch < 16; ++ch)
+            expectSame (paused, entering, ch, pauseEnd / blockSize * blockSize);
+    }
+}
+
 TEST_F (SibilixAudioProcessorChain, ShortAndLongBlocksGiveTheSameResultAsPreparedBlocks)
 {
     host.setParameter (ParameterIds::ratio, 1.0f);
@@ -380,27 +459,99 @@ TEST_F (SibilixAudioProcessorChain, IgnoresChannelsBeyondSixteen)
 
 TEST_F (SibilixAudioProcessorChain, ProcessesWithoutTouchingTheHeap)
 {
-    prepare (3, 48000.0, 512);
-    auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
-    juce::AudioBuffer<float> block (16, 512);
+    // Each case runs its blocks on a fresh chain; `before` shapes block b (or moves parameters)
+    // and `check` makes sure the case reached the path it names.
+    using Before = std::function<void (OfflineHost&, int, juce::AudioBuffer<float>&)>;
+    using Check = std::function<void (SibilixAudioProcessor&, int, const juce::AudioBuffer<float>&)>;
+    struct Case
+    {
+        const char* name;
+        int blocks;
+        Before before;
+        Check check;
+    };
+
+    const auto silenceUpperOrders = [] (juce::AudioBuffer<float>& block) {
+        for (int ch = 4; ch < 16; ++ch)
+            block.clear (ch, 0, block.getNumSamples());
+    };
     std::mt19937 random (3);
 
-    std::size_t allocations = 0;
-    for (int i = 0; i < 400; ++i)
+    const Before moveEverything = [&] (OfflineHost& h, int b, juce::AudioBuffer<float>& block) {
+        if ((b / 50) % 2 == 1)
+            silenceUpperOrders (block);
+        h.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
+        h.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
+        h.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
+    };
+    const auto sampleInBlockThree = [] (int ch, int i, float value) -> Before {
+        return [=] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+            if (b == 3)
+                block.setSample (ch, i, value);
+        };
+    };
+    const auto upperOrdersSilent = [&] (int from, int to) -> Before {
+        return [=] (OfflineHost&, int b, juce::AudioBuffer<float>& block) {
+            if (b >= from && b < to)
+                silenceUpperOrders (block);
+        };
+    };
+    const Before glide = [] (OfflineHost& h, int b, juce::AudioBuffer<float>&) {
+        if (b != 2)
+            return;
+        h.setParameter (ParameterIds::bandCentre, 9000.0f);
+        h.setParameter (ParameterIds::bandWidth, 2.0f);
+        h.setParameter (ParameterIds::virtualMicAzimuth, 120.0f);
+        h.setParameter (ParameterIds::virtualMicFocus, 80.0f);
+    };
+
+    const Check mutedBlockThree = [] (SibilixAudioProcessor&, int b, const juce::AudioBuffer<float>& block) {
+        if (b == 3)
+        {
+            EXPECT_EQ (block.getMagnitude (0, 0, 512), 0.0f) << "the chain recovers";
+        }
+    };
+    const auto orderAtEnd = [] (int order) -> Check {
+        return [order] (SibilixAudioProcessor& p, int b, const juce::AudioBuffer<float>&) {
+            if (b == 39)
+            {
+                EXPECT_EQ (p.activeOrder.load(), order);
+            }
+        };
+    };
+
+    const Case cases[] {
+        { "moving parameters, the upper orders silent every other 50 blocks", 400, moveEverything, {} },
+        { "a block holding a NaN", 8, sampleInBlockThree (5, 100, std::numeric_limits<float>::quiet_NaN()), mutedBlockThree },
+        { "a block holding a huge finite sample", 8, sampleInBlockThree (0, 200, 1.0e37f), mutedBlockThree },
+        { "the order falling", 40, upperOrdersSilent (2, 40), orderAtEnd (1) },
+        { "the order rising", 40, upperOrdersSilent (0, 20), orderAtEnd (3) },
+        { "a parameter glide", 8, glide, {} },
+    };
+
+    const auto loud = planeWave (3, 512, 30.0f, 0.0f, 1.0f);
+
+    for (const auto& c : cases)
     {
-        block.makeCopyOf (loud, true);
-        // Every 50 blocks the upper orders fall silent and return: the order changes.
-        if ((i / 50) % 2 == 1)
-            for (int ch = 4; ch < 16; ++ch)
-                block.clear (ch, 0, 512);
+        OfflineHost fresh (createProcessorAsPluginWrapper());
+        ASSERT_TRUE (fresh.setLayout (juce::AudioChannelSet::ambisonic (3)));
+        fresh.prepare (48000.0, 512);
+        auto& p = *dynamic_cast<SibilixAudioProcessor*> (&fresh.processor());
+        juce::AudioBuffer<float> block (16, 512);
 
-        host.setParameter (ParameterIds::virtualMicAzimuth, (float) (random() % 360) - 180.0f);
-        host.setParameter (ParameterIds::bandCentre, 1000.0f + (float) (random() % 13000));
-        host.setParameter (ParameterIds::virtualMicFocus, (float) (random() % 101));
+        std::size_t allocations = 0;
+        for (int b = 0; b < c.blocks; ++b)
+        {
+            block.makeCopyOf (loud, true);
+            c.before (fresh, b, block);
 
-        AllocationCounter counter;
-        host.processBlock (block);
-        allocations += counter.count();
+            AllocationCounter counter;
+            fresh.processBlock (block);
+            allocations += counter.count();
+
+            if (c.check)
+                c.check (p, b, block);
+        }
+        EXPECT_EQ (allocations, 0u) << c.name;
     }
-    EXPECT_EQ (allocations, 0u);
 }

@@ -188,3 +188,102 @@ TEST_F (SibilixAudioProcessorReliability, ProcessesWhileAnotherThreadMovesParame
     audio.join();
     EXPECT_GT (rounds, 0);
 }
+
+// A VST3 host may stop processing, which resets the chain, from its UI thread while a block
+// runs. The framework's wrappers hold the callback lock around every block, as the audio thread
+// here does; the reset must wait for the block rather than clear the chain under it.
+TEST_F (SibilixAudioProcessorReliability, ResetsFromAnotherThreadWhileBlocksRun)
+{
+    OfflineHost host (createProcessorAsPluginWrapper());
+    ASSERT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
+    host.prepare (48000.0, 128);
+    auto& processor = sibilix (host);
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        std::mt19937 random (6);
+        juce::AudioBuffer<float> block (16, 128);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 2000; ++b)
+        {
+            fillNoise (block, random, 0.5f);
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.processBlock (block, midi);
+            }
+            float worst = 0.0f;
+            if (! allFinite (block, 16.0f, worst))
+                finite = false;
+        }
+        running = false;
+    });
+
+    std::mt19937 random (8);
+    int resets = 0;
+    while (running)
+    {
+        // New band edges make the detector's filters glide, so a reset meets a glide too.
+        automate (host, random);
+        processor.reset();
+        ++resets;
+    }
+    audio.join();
+    EXPECT_TRUE (finite);
+    EXPECT_GT (resets, 0);
+}
+
+// A compressor setting that is not a number, should one get past the parameters, turns the gain
+// computer's memory into NaN while its gains stay finite (at 0), so the output stays finite too.
+// The chain's recovery must clear it within that block, as a reset does, rather than hold the
+// band's gain at 0 for good.
+TEST_F (SibilixAudioProcessorReliability, ClearsTheGainComputersMemoryWhenASettingIsNotANumber)
+{
+    constexpr int blockSize = 1024, blocks = 80, badBlock = 72;
+
+    // The same noise through a chain whose block `badBlock` either runs with the setting's raw
+    // value not a number, or runs normally and is then muted and reset. By then the level has
+    // settled above the threshold (where the ratio counts) and the gain change follows its
+    // ripple, attacking and releasing in turn.
+    const auto render = [] (const char* id, bool notANumber) {
+        OfflineHost host (createProcessorAsPluginWrapper());
+        EXPECT_TRUE (host.setLayout (juce::AudioChannelSet::ambisonic (3)));
+        host.setParameter (ParameterIds::threshold, -40.0f);
+        host.prepare (48000.0, blockSize);
+        auto& raw = *sibilix (host).parameters.getRawParameterValue (id);
+
+        std::mt19937 random (12);
+        juce::AudioBuffer<float> audio (16, blocks * blockSize);
+        fillNoise (audio, random, 0.3f);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 16, b * blockSize, blockSize);
+            const auto value = raw.load();
+            if (b == badBlock && notANumber)
+                raw.store (std::numeric_limits<float>::quiet_NaN());
+            host.processBlock (block);
+            raw.store (value);
+
+            if (b == badBlock && ! notANumber)
+            {
+                block.clear();
+                sibilix (host).reset();
+            }
+        }
+        return audio;
+    };
+
+    for (const auto* id : { ParameterIds::threshold, ParameterIds::ratio, ParameterIds::attackTime, ParameterIds::releaseTime })
+    {
+        const auto recovered = render (id, true);
+        const auto reset = render (id, false);
+
+        auto mismatches = 0;
+        for (int ch = 0; ch < 16; ++ch)
+            for (int i = badBlock * blockSize; i < blocks * blockSize; ++i)
+                mismatches += recovered.getSample (ch, i) != reset.getSample (ch, i) ? 1 : 0;
+        EXPECT_EQ (mismatches, 0) << id;
+        EXPECT_GT (recovered.getRMSLevel (0, (blocks - 1) * blockSize, blockSize), 0.01f) << id;
+    }
+}

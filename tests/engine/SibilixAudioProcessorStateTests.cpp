@@ -1,10 +1,14 @@
 #include "engine/ParameterTable.h"
+#include "host/PluginFactory.h"
 #include "support/CommaDecimalLocale.h"
 #include "support/ProcessorFixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -285,6 +289,123 @@ TEST_F (SibilixAudioProcessorState, ValuesThatAreNotFiniteNumbersNeverReachAPara
     {
         restoreXml (juce::String (R"(<SibilixParams><PARAM id="ratio" value=")") + value + R"("/></SibilixParams>)");
         EXPECT_EQ (allValues(), before) << "value \"" << value << "\"";
+    }
+}
+
+// A host hands a parameter something that is not a finite number: normalised through either
+// entry, or as text it converts first. Every parameter keeps its value, the next saved state holds
+// that value, and the output is the output of a run that never saw it, the legal value that
+// follows included.
+TEST_F (SibilixAudioProcessorState, KeepsEveryParameterAndTheOutputAsTheyWereWhenHandedANonNumber)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Hand
+    {
+        std::string name;
+        std::function<void (juce::RangedAudioParameter&)> give;
+    };
+    std::vector<Hand> hands;
+    for (const auto value : { nan, inf, -inf })
+    {
+        hands.push_back ({ "setValue (" + std::to_string (value) + ")", [value] (auto& p) { p.setValue (value); } });
+        hands.push_back ({ "setValueNotifyingHost (" + std::to_string (value) + ")",
+                           [value] (auto& p) { p.setValueNotifyingHost (value); } });
+    }
+    for (const auto* text : { "nan", "NaN", "inf", "-inf", "1e39", "abc", "", "-" })
+        hands.push_back ({ std::string ("text \"") + text + "\"",
+                           [text] (auto& p) { p.setValueNotifyingHost (p.getValueForText (text)); } });
+
+    // Every parameter away from its default (Monitor on), blocks 0 and 1, the hand (or nothing),
+    // blocks 2 and 3, a legal value, blocks 4 and 5.
+    const auto render = [] (SibilixAudioProcessor& p, const char* id, const std::function<void()>& betweenBlocks) {
+        for (const auto& row : expectedParameters)
+        {
+            auto& parameter = *p.parameters.getParameter (row.id);
+            parameter.setValueNotifyingHost (juce::String (row.id) == ParameterIds::monitorBand ? 1.0f : 0.3f);
+        }
+        p.prepareToPlay (48000.0, 256);
+        std::mt19937 random (9);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        juce::AudioBuffer<float> audio (16, 6 * 256);
+        for (int ch = 0; ch < 16; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, uniform (random));
+
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 6; ++b)
+        {
+            if (b == 2)
+                betweenBlocks();
+            if (b == 4)
+                p.parameters.getParameter (id)->setValueNotifyingHost (0.7f);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 16, b * 256, 256);
+            p.processBlock (block, midi);
+        }
+        return audio;
+    };
+
+    for (const auto& row : expectedParameters)
+    {
+        auto reference = createProcessorAsPluginWrapper();
+        const auto expected = render (*dynamic_cast<SibilixAudioProcessor*> (reference.get()), row.id, [] {});
+
+        for (const auto& hand : hands)
+        {
+            SCOPED_TRACE (std::string (row.id) + ", " + hand.name);
+            processor = std::unique_ptr<SibilixAudioProcessor> (
+                dynamic_cast<SibilixAudioProcessor*> (createProcessorAsPluginWrapper().release()));
+
+            const auto actual = render (*processor, row.id, [&] {
+                const auto before = parameter (row.id).getValue();
+                const auto plainBefore = plainValue (row.id);
+                hand.give (parameter (row.id));
+
+                EXPECT_EQ (parameter (row.id).getValue(), before);
+                EXPECT_EQ (plainValue (row.id), plainBefore);
+
+                const auto state = saveState();
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+                ASSERT_NE (xml, nullptr);
+                const auto saved = xml->getChildByAttribute ("id", row.id)->getStringAttribute ("value");
+                EXPECT_EQ (saved.getFloatValue(), plainBefore) << saved;
+                EXPECT_FALSE (saved.containsIgnoreCase ("nan") || saved.containsIgnoreCase ("inf")) << saved;
+            });
+
+            auto mismatches = 0;
+            for (int ch = 0; ch < 16; ++ch)
+                for (int i = 0; i < actual.getNumSamples(); ++i)
+                    mismatches += actual.getSample (ch, i) != expected.getSample (ch, i) ? 1 : 0;
+            EXPECT_EQ (mismatches, 0);
+        }
+    }
+}
+
+// Text that reads as a number (what follows it is ignored, as hosts append the unit) converts as
+// the framework's own parameters convert it; so do the toggle's words.
+TEST_F (SibilixAudioProcessorState, ConvertsTextThatReadsAsANumberAsTheFrameworkDoes)
+{
+    for (const auto& row : expectedParameters)
+    {
+        std::unique_ptr<juce::RangedAudioParameter> framework;
+        if (juce::String (row.id) == ParameterIds::monitorBand)
+            framework = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { row.id, 0 }, row.name, false);
+        else
+            framework = std::make_unique<juce::AudioParameterFloat> (
+                juce::ParameterID { row.id, 0 }, row.name, juce::NormalisableRange<float> { row.start, row.end, row.step },
+                row.defaultValue);
+
+        const auto isToggle = juce::String (row.id) == ParameterIds::monitorBand;
+        std::vector<const char*> texts { "0", "1", "-12.5", " 7.25", "5000 Hz", "1e3", "+0.5", ".5", "250 ms", "99999", "-1e9" };
+        if (isToggle)
+            texts.insert (texts.end(), { "on", "Off", "YES", "no", "true", "False" });
+
+        for (const auto* text : texts)
+        {
+            EXPECT_EQ (parameter (row.id).getValueForText (text), framework->getValueForText (text))
+                << row.id << ", text \"" << text << "\"";
+        }
     }
 }
 

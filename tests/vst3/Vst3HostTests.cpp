@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 // The factory interface of the VST3 SDK that the framework carries; its headers are not
 // written for this project's warnings.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
@@ -229,5 +232,53 @@ TEST (Vst3Host, RestoresTheSavedStateIntoAFreshInstanceWithTheSameValues)
         ASSERT_NE (after, nullptr);
         EXPECT_NEAR (after->getValue(), before->getValue(), 1.0e-5f) << row.name;
         EXPECT_EQ (after->getText (after->getValue(), 128), expectedTexts[i]) << row.name;
+    }
+}
+
+// A host sends a parameter a NaN, both ways the format lets it: to the controller
+// (setParamNormalized, which the framework's host calls on the message thread) and to the
+// processor (the next block's parameter changes). The plug-in keeps the value: the sound goes on
+// and the saved state restores the value it had.
+TEST (Vst3Host, KeepsEachParameterWhenTheHostSendsItANaN)
+{
+    for (const auto& row : parameterTable())
+    {
+        SCOPED_TRACE (row.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        auto* parameter = findParameter (*instance, row);
+        ASSERT_NE (parameter, nullptr);
+
+        juce::AudioBuffer<float> block (16, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+        const auto process = [&] {
+            for (int ch = 0; ch < 16; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (ch, i, random.nextFloat() - 0.5f);
+            instance->processBlock (block, midi);
+        };
+
+        const auto kept = row.normalisedFor (row.valueFor (row.isSwitch ? 1.0f : 0.3f));
+        parameter->setValue (kept);
+        process();
+        runMessageLoop (20);
+
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+        for (int b = 0; b < 4; ++b)
+            process();
+        runMessageLoop (20);
+
+        EXPECT_GT (block.getRMSLevel (0, 0, 512), 0.0f);
+        EXPECT_TRUE (std::isfinite (block.getRMSLevel (0, 0, 512)));
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        auto restored = createInstance();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        runMessageLoop (20);
+        EXPECT_NEAR (findParameter (*restored, row)->getValue(), kept, 1.0e-5f);
     }
 }
