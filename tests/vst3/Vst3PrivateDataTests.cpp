@@ -125,6 +125,8 @@ const HostileTrailer hostileTrailers[] {
      } },
 };
 
+void PrintTo (const HostileTrailer& trailer, std::ostream* out) { *out << trailer.name; }
+
 class Vst3PrivateData : public ::testing::TestWithParam<HostileTrailer>
 {
 protected:

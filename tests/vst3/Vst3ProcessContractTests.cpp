@@ -161,6 +161,9 @@ const BrokenRate brokenRates[] {
     { "Infinite", std::numeric_limits<double>::infinity() },
 };
 
+void PrintTo (const BrokenProcessCall& call, std::ostream* out) { *out << call.name; }
+void PrintTo (const BrokenRate& rate, std::ostream* out) { *out << rate.name; }
+
 class Vst3BrokenProcessCall : public ::testing::TestWithParam<BrokenProcessCall>
 {
 };

@@ -110,12 +110,18 @@ const HostileState hostileStates[] {
     { "Attributes200000", [] { return state (attributes (200000), ""); } },
     { "UnknownChildren100MB", [] { return state ("", repeated ("<unknown/>", 10 * 1000 * 1000)); } },
     { "EntitiesExpandingToAMillionElements", entityBomb },
+    // The parser reads an unknown entity to the next semicolon, past the quote that ends the
+    // value: the nesting after it is markup to the parser, though it looks quoted.
+    { "NestingBehindAnEntityThatSwallowsAQuote",
+      [] { return header + R"(<SibilixParams a="&q" b='; ">)" + thresholdEntry + nested (30000) + "'></SibilixParams>"; } },
     // One beyond each bound, the rest as in the state just inside them.
     { "OneLevelTooDeep", [] { return atEveryBound (1); } },
     { "OneElementTooMany", [] { return atEveryBound (0, 1); } },
     { "OneAttributeTooMany", [] { return atEveryBound (0, 0, 1); } },
     { "OneByteTooLong", [] { return atEveryBound (0, 0, 0, 1); } },
 };
+
+void PrintTo (const HostileState& state, std::ostream* out) { *out << state.name; }
 
 class Vst3StateBounds : public ::testing::TestWithParam<HostileState>
 {
