@@ -1,8 +1,8 @@
 #include "engine/StateSanitiser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <string_view>
 
 namespace
@@ -16,6 +16,9 @@ public:
 
     bool withinBounds()
     {
+        if (! isPlainUtf8())
+            return false;
+
         while (at < text.size())
         {
             const auto c = text[at];
@@ -58,6 +61,49 @@ public:
     }
 
 private:
+    // The parser decodes broken UTF-8 one way when it reads a character and another when it
+    // steps over one, and decodes overlong forms to ASCII: either can turn bytes the scan reads
+    // as text into markup. So every character must be well formed, and ASCII only as one byte.
+    bool isPlainUtf8() const
+    {
+        for (size_t i = 0; i < text.size();)
+        {
+            const auto lead = static_cast<unsigned char> (text[i]);
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            const size_t extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2
+                                                : lead >= 0xc0   ? 1
+                                                                 : 0;
+
+            if (extra == 0 || lead >= 0xf8 || text.size() - i <= extra)
+                return false;
+
+            auto value = (unsigned int) (lead & (0x3f >> extra));
+
+            for (size_t k = 1; k <= extra; ++k)
+            {
+                const auto next = static_cast<unsigned char> (text[i + k]);
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                value = (value << 6) | (next & 0x3fu);
+            }
+
+            if (value < 0x80)
+                return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
     // The parser's name characters; every non-ASCII byte counts as one, where it may stop sooner.
     static bool isNameByte (char c)
     {

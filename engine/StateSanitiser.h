@@ -15,7 +15,8 @@ struct StateSanitiser
 
     // A cheap scan of a saved state's bytes before anything parses them: false when the state
     // exceeds a bound, or holds markup the scan cannot follow as the framework's parser would
-    // (a document type, whose entities expand out of sight, or a malformed tag or entity).
+    // (a document type, whose entities expand out of sight, a malformed tag or entity, or a
+    // character that is not well-formed UTF-8).
     static bool isWithinBounds (const void* data, int sizeInBytes);
 
     static bool isFiniteNumber (const juce::var& value);

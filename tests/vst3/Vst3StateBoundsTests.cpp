@@ -114,6 +114,13 @@ const HostileState hostileStates[] {
     // value: the nesting after it is markup to the parser, though it looks quoted.
     { "NestingBehindAnEntityThatSwallowsAQuote",
       [] { return header + R"(<SibilixParams a="&q" b='; ">)" + thresholdEntry + nested (30000) + "'></SibilixParams>"; } },
+    // The parser steps over a broken character together with the quote after it.
+    { "NestingBehindAQuoteABrokenCharacterSwallows",
+      [] { return header + "<SibilixParams a=\"\xc2\" b=' \">" + thresholdEntry + nested (30000) + "'></SibilixParams>"; } },
+    // The parser reads an overlong two-byte '<' or '>' as the character itself.
+    { "NestingInOverlongCharacters", [] { return state ("", repeated ("\xc0\xbc"
+                                                                      "a\xc0\xbe",
+                                                                      30000)); } },
     // One beyond each bound, the rest as in the state just inside them.
     { "OneLevelTooDeep", [] { return atEveryBound (1); } },
     { "OneElementTooMany", [] { return atEveryBound (0, 1); } },
