@@ -22,13 +22,16 @@ const std::string header = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 // Every state sets the threshold, so that a state that loads shows in the next save.
 const std::string thresholdEntry = R"(<PARAM id="threshold" value="-60.0"/>)";
 
+// Doubles what it has, so that 100 MB take a few dozen copies under the sanitizers too.
 std::string repeated (const std::string& text, int times)
 {
     std::string result;
     result.reserve (text.size() * (size_t) times);
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
+    result = text;
+    while (result.size() * 2 <= text.size() * (size_t) times)
+        result += result;
+    result.append (result, 0, text.size() * (size_t) times - result.size());
+    return times > 0 ? result : std::string();
 }
 
 // Elements nested to the given depth below the root.
