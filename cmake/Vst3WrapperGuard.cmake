@@ -1,5 +1,5 @@
-# The framework's VST3 wrapper (JUCE 7.0.5 to 8.0.3 at least) has two unguarded paths that the
-# VST3 target is compiled without, from a copy of the wrapper made here:
+# The framework's VST3 wrapper (JUCE 7.0.5 to 8.0.3 at least) has unguarded paths that the VST3
+# target is compiled without, from a copy of the wrapper made here:
 # - It appends a private-data trailer to every saved state and, on restore, takes the trailer's
 #   size field on trust: a corrupted project whose size field is wrong makes it read far outside
 #   the state (a crash in the host while the project opens) or hand the plug-in a length that is
@@ -7,6 +7,12 @@
 # - It copies every block into scratch buffers sized for the prepared maximum block, so a host
 #   block longer than that (VST3 forbids them; some hosts send them) overruns the buffers before
 #   the plug-in is reached.
+# - It reads the private-data trailer's content with the framework's tree reader, which trusts
+#   every count and nesting level it finds: a damaged trailer crashes, exhausts memory or stalls
+#   the host. The wrapper writes nothing there but its bypass flag, so only those bytes are taken.
+# - It takes any block length and any bus pointers into its buffer mapper, and any sample rate:
+#   a negative length or a declared bus without buffers crashes the host, and a rate that is not
+#   a positive number leaves the plug-in silent or wrong. Such calls are refused.
 # Each guard goes in only where its known unguarded code is found exactly once, and configuring
 # fails anywhere else, so that another framework version is never patched blindly: check whether
 # it still needs the guard and adapt the texts below.
@@ -79,6 +85,99 @@ set(_vst3_block_guarded [==[
 ]==])
 string(APPEND _vst3_block_guarded "${_vst3_block_unguarded}")
 
+# The wrapper's private data is one tree holding the bypass flag; the reader compares the trailer
+# with the bytes the writer makes for either value and applies only an exact match.
+set(_vst3_private_unguarded [==[
+    void writeJucePrivateStateInformation (MemoryOutputStream& out)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            ValueTree privateData (kJucePrivateDataIdentifier);
+
+            // for now we only store the bypass value
+            privateData.setProperty ("Bypass", var (isBypassed()), nullptr);
+            privateData.writeToStream (out);
+        }
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+            }
+        }
+    }
+]==])
+set(_vst3_private_guarded [==[
+    void writeJucePrivateStateInformation (MemoryOutputStream& out)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+            writeJucePrivateState (out, isBypassed());
+    }
+
+    static void writeJucePrivateState (MemoryOutputStream& out, bool bypassed)
+    {
+        ValueTree privateData (kJucePrivateDataIdentifier);
+
+        // for now we only store the bypass value
+        privateData.setProperty ("Bypass", var (bypassed), nullptr);
+        privateData.writeToStream (out);
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                // Guarded by Sibilix's build. The tree reader trusts every count it finds, and
+                // the writer above makes one of two byte strings: only those are applied, and
+                // any other trailer is a damaged project's, ignored.
+                for (const auto bypassed : { false, true })
+                {
+                    MemoryOutputStream written;
+                    writeJucePrivateState (written, bypassed);
+
+                    if (written.getDataSize() == (size_t) sizeInBytes
+                        && std::memcmp (written.getData(), data, written.getDataSize()) == 0)
+                        setBypassed (bypassed);
+                }
+            }
+        }
+    }
+]==])
+
+set(_vst3_process_unguarded [==[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+]==])
+set(_vst3_process_guarded [==[
+        // Guarded by Sibilix's build. The buffer mapper takes the length and the bus pointers
+        // on trust: a negative length or a declared bus without buffers is refused before it.
+        if (data.numSamples < 0 || (data.numInputs > 0 && data.inputs == nullptr)
+            || (data.numOutputs > 0 && data.outputs == nullptr))
+            return kInvalidArgument;
+
+]==])
+string(PREPEND _vst3_process_guarded "${_vst3_process_unguarded}")
+
+set(_vst3_rate_unguarded [==[
+        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+]==])
+set(_vst3_rate_guarded [==[
+
+        // Guarded by Sibilix's build. A rate that is not a positive finite number is refused
+        // before it reaches the plug-in, which keeps the set-up it had.
+        if (! (newSetup.sampleRate > 0.0 && std::isfinite (newSetup.sampleRate)))
+            return kResultFalse;
+]==])
+string(PREPEND _vst3_rate_guarded "${_vst3_rate_unguarded}")
+
 # Replaces the one place of the known code in text with the guarded code, or fails.
 function(sibilix_guard_once text_var known guarded what wrapper)
     string(FIND "${${text_var}}" "${known}" first)
@@ -116,6 +215,9 @@ function(sibilix_guard_vst3_wrapper)
 
     sibilix_guard_once(text "${_vst3_unguarded}" "${_vst3_guarded}" "private-data trailer" "${wrapper}")
     sibilix_guard_once(text "${_vst3_block_unguarded}" "${_vst3_block_guarded}" "block length" "${wrapper}")
+    sibilix_guard_once(text "${_vst3_private_unguarded}" "${_vst3_private_guarded}" "private-data reader" "${wrapper}")
+    sibilix_guard_once(text "${_vst3_process_unguarded}" "${_vst3_process_guarded}" "process call" "${wrapper}")
+    sibilix_guard_once(text "${_vst3_rate_unguarded}" "${_vst3_rate_guarded}" "processing set-up" "${wrapper}")
 
     # The copy lives in the build tree, so the wrapper's relative includes are made absolute.
     get_filename_component(wrapper_dir "${wrapper}" DIRECTORY)
@@ -132,7 +234,7 @@ function(sibilix_guard_vst3_wrapper)
     list(APPEND sources "${copy}")
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper}")
-    message(STATUS "The VST3 wrapper's private-data trailer and block length are guarded: ${copy}")
+    message(STATUS "The VST3 wrapper's private-data trailer, block length, process calls and set-up are guarded: ${copy}")
 endfunction()
 
 sibilix_guard_vst3_wrapper()

@@ -537,6 +537,9 @@ void SibilixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SibilixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! StateSanitiser::isWithinBounds (data, sizeInBytes))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))

@@ -8,6 +8,18 @@
 // not a finite number never reaches a raw parameter value.
 struct StateSanitiser
 {
+    // The plug-in writes about 460 bytes: one element, two levels deep, with ten PARAM children
+    // of two attributes each. Each bound is 30 times that or more, and far below the states that
+    // crash or stall the framework's parser and every later save (10,000 levels, 40,000
+    // attributes, megabytes).
+    static constexpr int maxStateBytes = 256 * 1024, maxDepth = 64, maxElements = 1024, maxAttributes = 2048;
+
+    // A cheap scan of a saved state's bytes before anything parses them: false when the state
+    // exceeds a bound, or holds markup the scan cannot follow as the framework's parser would
+    // (a document type, whose entities expand out of sight, a malformed tag or entity, or a
+    // character that is not well-formed UTF-8).
+    static bool isWithinBounds (const void* data, int sizeInBytes);
+
     static bool isFiniteNumber (const juce::var& value);
 
     // Reads text that is, apart from surrounding spaces, one finite decimal number with a point

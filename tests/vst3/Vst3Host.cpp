@@ -7,6 +7,13 @@
 
 #include <cmath>
 
+// The VST3 SDK that the framework carries and compiles into its hosting; its headers are not
+// written for this project's warnings.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace sibilix::vst3
 {
 namespace
@@ -74,6 +81,51 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, in
     auto instance = format().createInstanceFromDescription (description(), sampleRate, blockSize, error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
+}
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+juce::MemoryBlock savedComponentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState, component;
+    instance.getStateInformation (hostState);
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* chunk = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (chunk->getAllSubText());
+
+    return component;
+}
+
+int restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& bytes)
+{
+    auto* component = componentOf (instance);
+
+    if (component == nullptr)
+        return Steinberg::kResultFalse;
+
+    // The stream reads the bytes in place and is released before they are.
+    Steinberg::MemoryStream stream (const_cast<void*> (bytes.getData()), (Steinberg::TSize) bytes.getSize());
+    return component->setState (&stream);
+}
+
+void restoreThroughHost (juce::AudioPluginInstance& instance, const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)

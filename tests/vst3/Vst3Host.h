@@ -6,6 +6,11 @@
 #include <memory>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+class IComponent;
+}
+
 // A small VST3 host for the test programs: it loads the built Sibilix bundle through the
 // framework's VST3 hosting, as a host application does. The framework is initialised once per
 // program, on the thread that runs the tests, which is then the message thread.
@@ -19,6 +24,20 @@ const juce::PluginDescription& description();
 
 // A new instance through the VST3 format; fails the calling test when none comes back.
 std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
+
+// The plug-in's component inside an instance, for the calls a host makes on it directly.
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance&);
+
+// The component's bytes inside the host's saved state: the plug-in's data, then the wrapper's
+// trailer. Empty when the state holds none.
+juce::MemoryBlock savedComponentState (juce::AudioPluginInstance&);
+
+// Hands bytes to the component alone, as a raw host restoring a project does; the component's
+// answer. The framework's host does not see the parameters change.
+int restoreComponentState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
+
+// Restores component bytes through the framework's host, as it restores a saved project.
+void restoreThroughHost (juce::AudioPluginInstance&, const juce::MemoryBlock&);
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
 

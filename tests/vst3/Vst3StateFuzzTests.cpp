@@ -64,15 +64,7 @@ protected:
         ASSERT_NE (threshold, nullptr);
 
         threshold->setValueNotifyingHost (savedValue);
-        juce::MemoryBlock hostState;
-        instance->getStateInformation (hostState);
-
-        // The component's bytes inside the host's state: the plug-in's data, then the trailer.
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        ASSERT_NE (xml, nullptr);
-        const auto* component = xml->getChildByName ("IComponent");
-        ASSERT_NE (component, nullptr);
-        ASSERT_TRUE (saved.fromBase64Encoding (component->getAllSubText()));
+        saved = savedComponentState (*instance);
 
         const auto size = saved.getSize();
         ASSERT_GT (size, magicBytes + 2 * sizeFieldBytes);
@@ -97,12 +89,7 @@ protected:
     bool restores (const juce::MemoryBlock& component)
     {
         threshold->setValueNotifyingHost (otherValue);
-
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (state, hostState);
-        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        restoreThroughHost (*instance, component);
 
         return std::abs (threshold->getValue() - savedValue) < 1.0e-6f;
     }
