@@ -455,43 +455,34 @@ int runDemo (std::ostream& out, std::ostream& err)
 
 int RenderCommand::run (const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    // Out of memory ends the run with its reason; the unwinding removes the temporary file.
-    try
+    if (args.empty())
+        return runDemo (out, err);
+
+    Options options;
+    juce::String error;
+
+    if (! parse (args, options, error))
     {
-        if (args.empty())
-            return runDemo (out, err);
+        err << "sibilix: error: " << error << "\n";
+        return usageError;
+    }
 
-        Options options;
-        juce::String error;
-
-        if (! parse (args, options, error))
-        {
-            err << "sibilix: error: " << error << "\n";
-            return usageError;
-        }
-
-        if (options.help)
-        {
-            out << usage() << "\n\n";
-            for (const auto& line : help())
-                out << line << "\n";
-            return 0;
-        }
-
-        Summary summary;
-        if (! render (options, summary, error, &err))
-        {
-            err << "sibilix: error: " << error << "\n";
-            return runFailure;
-        }
-
-        printWarnings (err, options, summary);
-        printSummary (out, options, summary);
+    if (options.help)
+    {
+        out << usage() << "\n\n";
+        for (const auto& line : help())
+            out << line << "\n";
         return 0;
     }
-    catch (const std::bad_alloc&)
+
+    Summary summary;
+    if (! render (options, summary, error, &err))
     {
-        err << "sibilix: error: out of memory\n";
+        err << "sibilix: error: " << error << "\n";
         return runFailure;
     }
+
+    printWarnings (err, options, summary);
+    printSummary (out, options, summary);
+    return 0;
 }

@@ -112,6 +112,8 @@ int main (int argc, char* argv[])
 {
     openClosedStandardStreams();
 
+    // Out of memory anywhere ends the run with its reason, written without allocating; the
+    // unwinding removes a render's temporary file.
     try
     {
         return run (argc, argv);
